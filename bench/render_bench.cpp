@@ -1,0 +1,138 @@
+// The render runs after every change, so it is the hot path. These measure a
+// new project, a heavy one and the pieces that dominate them.
+#include <benchmark/benchmark.h>
+
+#include "model/project.h"
+#include "render/codecs/image_encode.h"
+#include "render/compositor.h"
+#include "render/resize.h"
+
+namespace tsw {
+namespace {
+
+Image Pattern(int w, int h, int depth, int seed) {
+  Image img(w, h, depth);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.at(x, y) = Pixel{std::uint8_t(x * 7 + seed), std::uint8_t(y * 13 + seed), std::uint8_t(x ^ y),
+                           depth == 32 ? std::uint8_t((x * y + seed) & 255) : std::uint8_t(255)};
+  return img;
+}
+
+// Overlays shaped like the shipped ones: full-size glow and highlight, a
+// full-width scanline strip.
+EffectCatalogs BenchCatalogs(int scanStepX, int scanStepY) {
+  EffectCatalogs c;
+  LayerIdRegistry ids;
+  c.of(EffectKind::InnerGlow).push_back({"glow", Pattern(350, 19, 32, 1), ids.NewLayerId(), 0, 0});
+  c.of(EffectKind::Scanlines).push_back({"lines", Pattern(350, 2, 32, 2), ids.NewLayerId(), scanStepX, scanStepY});
+  c.of(EffectKind::Highlight).push_back({"shine", Pattern(350, 10, 32, 3), ids.NewLayerId(), 0, 0});
+  return c;
+}
+
+Project HeavyProject() {
+  Project p;
+  LayerId next = 1;
+  for (int i = 0; i < 20; ++i) {
+    TextLayer t;
+    t.Id = next++;
+    t.PosX = (i * 17) % 300 - 20;
+    t.PosY = i % 8;
+    t.Transparency = (i * 11) % 100;
+    t.TextColor = MakeRgb(i * 12, 40, 200 - i * 5);
+    t.UseInternalFont = 1;
+    t.TextContent = "THE QUICK BROWN FOX JUMPS OVER 12 DOGS!?";
+    p.LayerOrder.push_back(t.Id);
+    p.TextLayers.push_back(std::move(t));
+  }
+  for (int i = 0; i < 5; ++i) {
+    TextLayer t;
+    t.Id = next++;
+    t.PosX = 40 * i;
+    t.PosY = 2;
+    t.TextColor = MakeRgb(250, 250, 250);
+    t.UseCustomFont = 1;
+    t.CustomFontName = "DejaVu Sans";
+    t.CustomFontSize = 8 + i;
+    t.CustomFontStyle = (i % 2) ? kFontStyleBold : 0;
+    t.LoadedFont = Font::Load({t.CustomFontName, t.CustomFontSize, t.CustomFontStyle, 96});
+    t.TextContent = "Userbar text";
+    p.LayerOrder.push_back(t.Id);
+    p.TextLayers.push_back(std::move(t));
+  }
+  for (int i = 0; i < 5; ++i) {
+    ImageLayer l;
+    l.Id = next++;
+    l.PosX = 60 * i;
+    l.PosY = -3;
+    l.Scale = 150;
+    l.Transparency = 30;
+    l.UseTransparency = 1;
+    SetLayerImage(l, Pattern(24, 16, i % 2 ? 32 : 24, i));
+    p.LayerOrder.push_back(l.Id);
+    p.ImageLayers.push_back(std::move(l));
+  }
+  return p;
+}
+
+void BM_RenderNewProject(benchmark::State& state) {
+  EffectCatalogs catalogs = BenchCatalogs(350, 2);
+  Project project;
+  RenderTargets targets;
+  for (auto _ : state) {
+    RenderUserbar(project, catalogs, targets);
+    benchmark::DoNotOptimize(targets.preview.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderNewProject);
+
+// Every effect on, scanlines at every row, 30 layers.
+void BM_RenderHeavyProject(benchmark::State& state) {
+  EffectCatalogs catalogs = BenchCatalogs(350, 1);
+  Project project = HeavyProject();
+  RenderTargets targets;
+  for (auto _ : state) {
+    RenderUserbar(project, catalogs, targets);
+    benchmark::DoNotOptimize(targets.preview.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderHeavyProject);
+
+// The worst a scanline definition can ask for: a full-width strip tiled at
+// every pixel in both directions.
+void BM_RenderScanlinesStepOneByOne(benchmark::State& state) {
+  EffectCatalogs catalogs = BenchCatalogs(1, 1);
+  Project project;
+  RenderTargets targets;
+  for (auto _ : state) {
+    RenderUserbar(project, catalogs, targets);
+    benchmark::DoNotOptimize(targets.userbar.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderScanlinesStepOneByOne)->Unit(benchmark::kMillisecond);
+
+void BM_ResizeSmooth150(benchmark::State& state) {
+  const Image source = Pattern(200, 60, 32, 5);
+  for (auto _ : state) {
+    Image copy = source;
+    ResizeSmooth(copy, 300, 90);
+    benchmark::DoNotOptimize(copy.pixels.data());
+  }
+}
+BENCHMARK(BM_ResizeSmooth150);
+
+template <std::vector<std::uint8_t> (*Encode)(const Image&)>
+void BM_Encode(benchmark::State& state) {
+  EffectCatalogs catalogs = BenchCatalogs(350, 2);
+  Project project;
+  RenderTargets targets;
+  RenderUserbar(project, catalogs, targets);
+  for (auto _ : state) benchmark::DoNotOptimize(Encode(targets.userbar));
+}
+std::vector<std::uint8_t> Jpeg(const Image& image) { return EncodeJpeg(image); }
+BENCHMARK(BM_Encode<EncodePng>)->Name("BM_EncodePng");
+BENCHMARK(BM_Encode<Jpeg>)->Name("BM_EncodeJpeg");
+BENCHMARK(BM_Encode<EncodeBmp>)->Name("BM_EncodeBmp");
+
+}  // namespace
+}  // namespace tsw

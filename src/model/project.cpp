@@ -1,0 +1,73 @@
+#include "model/project.h"
+
+#include <algorithm>
+
+namespace tsw {
+
+std::string_view EffectPrefix(EffectKind kind) {
+  switch (kind) {
+    case EffectKind::InnerGlow: return "Glow";
+    case EffectKind::Scanlines: return "Scanline";
+    case EffectKind::Highlight: return "Highlight";
+  }
+  return {};
+}
+
+int DefaultEffectTransparency(EffectKind kind) { return kind == EffectKind::Scanlines ? 150 : 100; }
+
+Project::Project() {
+  for (EffectKind kind : kEffectKinds) effect(kind).Transparency = DefaultEffectTransparency(kind);
+}
+
+LayerRef FindLayer(Project& project, LayerId id) {
+  for (TextLayer& t : project.TextLayers)
+    if (t.Id == id) return {&t, nullptr};
+  for (ImageLayer& i : project.ImageLayers)
+    if (i.Id == id) return {nullptr, &i};
+  return {};
+}
+
+bool RemoveLayer(Project& project, LayerId id) {
+  auto& order = project.LayerOrder;
+  const auto erased = [id](auto& layers) {
+    return std::erase_if(layers, [id](const auto& layer) { return layer.Id == id; });
+  };
+  const std::size_t removed = erased(project.TextLayers) + erased(project.ImageLayers);
+  std::erase(order, id);
+  return removed > 0;
+}
+
+void ResetProjectValues(Project& project) {
+  project.TextLayers.clear();
+  project.ImageLayers.clear();
+  project.LayerOrder.clear();
+  project.ProjectPath.clear();
+  for (EffectKind kind : kEffectKinds) {
+    EffectSlot& slot = project.effect(kind);
+    slot.Color = kWhite;
+    slot.PendingFlipVert = 0;
+    slot.PendingFlipHoriz = 0;
+    slot.Enabled = 1;
+    slot.EntryIndex = 0;
+    slot.Transparency = DefaultEffectTransparency(kind);
+  }
+  project.BordersColor = kDefaultBordersColor;
+  project.AddBorders = 1;
+  project.GradientType = 0;
+  project.FirstColorR = 0;
+  project.FirstColorG = 140;
+  project.FirstColorB = 0;
+  project.SecondColorR = 200;
+  project.SecondColorG = 250;
+  project.SecondColorB = 20;
+}
+
+void SetLayerImage(ImageLayer& layer, Image decoded) {
+  if (layer.FlipX == 1) MirrorLeftRight(decoded);
+  if (layer.FlipY == 1) MirrorTopBottom(decoded);
+  layer.KeyedImage.reset();
+  if (layer.UseTransparency == 1) layer.KeyedImage = MakeColorKeyedCopy(decoded, layer.TransparencyColor);
+  layer.LoadedImage = std::move(decoded);
+}
+
+}  // namespace tsw

@@ -1,0 +1,111 @@
+#include "render/compositor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/builtin_font.h"
+#include "render/drawing.h"
+#include "render/embedded_images.h"
+#include "render/gradient.h"
+#include "render/resize.h"
+
+namespace tsw {
+namespace {
+
+constexpr RgbColor kOpaqueWhite = 0xFFFFFFFFu;
+
+// The overlay of an enabled effect, after its pending flips are carried out.
+EffectDefinition* PrepareEffect(Project& project, EffectCatalogs& catalogs, EffectKind kind) {
+  EffectSlot& slot = project.effect(kind);
+  if (slot.Enabled != 1) return nullptr;  // its pending flips wait for a render that finds it enabled
+  EffectDefinition* entry = FindEffectEntry(catalogs, kind, slot.EntryIndex);
+  if (slot.PendingFlipVert == 1) {
+    if (entry) MirrorTopBottom(entry->image);
+    slot.PendingFlipVert = 0;
+  }
+  if (slot.PendingFlipHoriz == 1) {
+    if (entry) MirrorLeftRight(entry->image);
+    slot.PendingFlipHoriz = 0;
+  }
+  return entry;
+}
+
+void DrawScanlines(DrawingContext& dc, const EffectDefinition& entry, const EffectSlot& slot) {
+  // A step below 1 would tile forever; it tiles as densely as a step of 1.
+  const int stepX = std::max(entry.StepX, 1), stepY = std::max(entry.StepY, 1);
+  for (int y = 0; y < kUserbarHeight; y += stepY)
+    for (int x = 0; x < kUserbarWidth; x += stepX) DrawTinted(dc, entry.image, x, y, slot.Color, slot.Transparency);
+}
+
+void DrawTextLayer(DrawingContext& dc, const TextLayer& layer) {
+  if (layer.UseInternalFont == 1) {
+    DrawBuiltinText(dc, layer.PosX, layer.PosY, layer.TextContent, layer.Transparency, RedOf(layer.TextColor),
+                    GreenOf(layer.TextColor), BlueOf(layer.TextColor));
+  } else if (layer.UseCustomFont == 1) {
+    SetFont(dc, layer.LoadedFont.get());
+    const int alpha = 255 - std::clamp(layer.Transparency, 0, 255);
+    DrawText(dc, layer.PosX, layer.PosY, layer.TextContent, (layer.TextColor & 0xFFFFFFu) | (static_cast<RgbColor>(alpha) << 24));
+  }
+}
+
+void DrawImageLayer(DrawingContext& dc, const ImageLayer& layer) {
+  if (!layer.LoadedImage) return;
+  const std::optional<Image>* source = layer.UseTransparency == 0   ? &layer.LoadedImage
+                                       : layer.UseTransparency == 1 ? &layer.KeyedImage
+                                                                    : nullptr;
+  if (source == nullptr || !*source || (*source)->empty()) return;
+  const Image& image = **source;
+  const int opacity = 255 - std::clamp(layer.Transparency, 0, 255);
+  if (layer.Scale == 100) {
+    DrawImageAlpha(dc, image, layer.PosX, layer.PosY, opacity);
+    return;
+  }
+  Image copy = image;
+  ResizeSmooth(copy, ScaledLength(layer.Scale, image.width), ScaledLength(layer.Scale, image.height));
+  DrawImageAlpha(dc, copy, layer.PosX, layer.PosY, opacity);
+}
+
+}  // namespace
+
+int ScaledLength(int scale, int length) {
+  const double v = std::fabs(static_cast<double>(scale) / 100.0 * static_cast<double>(length));
+  return v > 1e9 ? 1'000'000'000 : static_cast<int>(std::nearbyint(v));
+}
+
+void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets) {
+  Image gradient;
+  if (project.GradientType == 0 || project.GradientType == 1)
+    gradient = MakeGradientImage(kUserbarWidth, kUserbarHeight, project.firstColor(), project.secondColor(),
+                                 project.GradientType);
+  const EffectDefinition* glow = PrepareEffect(project, catalogs, EffectKind::InnerGlow);
+  const EffectDefinition* scanlines = PrepareEffect(project, catalogs, EffectKind::Scanlines);
+  const EffectDefinition* highlight = PrepareEffect(project, catalogs, EffectKind::Highlight);
+  const Image* border = project.AddBorders == 1 ? &BorderFrameImage() : nullptr;
+
+  DrawingContext dc(targets.userbar);
+  if (dc.isOpen()) {
+    dc.setMode(DrawMode::Blend);
+    FillBox(dc, 0, 0, kUserbarWidth, kUserbarHeight, kOpaqueWhite);
+    if (!gradient.empty()) DrawImage(dc, gradient, 0, 0);
+    if (scanlines) DrawScanlines(dc, *scanlines, project.effect(EffectKind::Scanlines));
+    for (const auto& [entry, kind] : {std::pair{glow, EffectKind::InnerGlow}, std::pair{highlight, EffectKind::Highlight}}) {
+      if (entry == nullptr) continue;
+      const EffectSlot& slot = project.effect(kind);
+      DrawTinted(dc, entry->image, 0, 0, slot.Color, slot.Transparency);
+    }
+    for (LayerId id : project.LayerOrder) {
+      const LayerRef layer = FindLayer(project, id);
+      if (layer.text) DrawTextLayer(dc, *layer.text);
+      if (layer.image) DrawImageLayer(dc, *layer.image);
+    }
+    if (border) DrawTinted(dc, *border, 0, 0, project.BordersColor, 0);
+  }
+
+  DrawingContext preview(targets.preview);
+  if (preview.isOpen()) {
+    DrawImage(preview, CheckerboardImage(), 0, 0);
+    DrawImage(preview, targets.userbar, kPreviewUserbarX, kPreviewUserbarY);
+  }
+}
+
+}  // namespace tsw

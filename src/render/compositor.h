@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/project.h"
+#include "render/effects.h"
+#include "render/image.h"
+
+namespace tsw {
+
+inline constexpr int kPreviewWidth = 400;
+inline constexpr int kPreviewHeight = 35;
+inline constexpr int kPreviewUserbarX = 25;
+inline constexpr int kPreviewUserbarY = 9;
+
+// The two long-lived images every render redraws.
+struct RenderTargets {
+  Image userbar{kUserbarWidth, kUserbarHeight, 32};
+  Image preview{kPreviewWidth, kPreviewHeight, 32};
+};
+
+// Draws the userbar from scratch (background, scanlines, inner glow,
+// highlight, the layers in LayerOrder, border) and composes the preview over
+// the checkerboard. Carries out pending flips of enabled effects on their
+// chosen catalog entry's image, in place, and clears them.
+//
+// The caller copies the values that live in controls into `project` first.
+void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets);
+
+// Rounds |scale / 100 * length| to the nearest integer, ties to even.
+int ScaledLength(int scale, int length);
+
+}  // namespace tsw

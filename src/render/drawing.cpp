@@ -1,0 +1,166 @@
+#include "render/drawing.h"
+
+#include <algorithm>
+#include <array>
+
+#include "render/blend.h"
+#include "render/font.h"
+
+namespace tsw {
+namespace {
+
+// The part of a w x h rectangle at (x, y) that lies on the target, plus where
+// it starts inside the source.
+struct Clip {
+  int dstX = 0, dstY = 0, srcX = 0, srcY = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+Clip ClipRect(const Image& target, int x, int y, int w, int h) {
+  Clip c;
+  const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + w, target.width);
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + h, target.height);
+  if (x1 <= x0 || y1 <= y0) return c;
+  c.dstX = static_cast<int>(x0);
+  c.dstY = static_cast<int>(y0);
+  c.srcX = static_cast<int>(x0 - x);
+  c.srcY = static_cast<int>(y0 - y);
+  c.w = static_cast<int>(x1 - x0);
+  c.h = static_cast<int>(y1 - y0);
+  return c;
+}
+
+// opacity * alpha / 255 for every alpha, truncated.
+std::array<std::uint8_t, 256> ScaledAlphaTable(int opacity) {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned a = 0; a < 256; ++a) t[a] = static_cast<std::uint8_t>(static_cast<unsigned>(opacity) * a / 255);
+  return t;
+}
+
+// Blends `image` (optionally ORed with a tint) onto the target at opacity.
+void BlendImage(Image& target, const Image& image, int x, int y, int opacity, RgbColor tint) {
+  if (image.empty() || target.empty()) return;
+  opacity = std::clamp(opacity, 0, 255);
+  if (opacity == 0) return;
+  const Clip c = ClipRect(target, x, y, image.width, image.height);
+  if (c.empty()) return;
+  const std::uint8_t tr = RedOf(tint), tg = GreenOf(tint), tb = BlueOf(tint), ta = AlphaOf(tint);
+  const auto alpha = ScaledAlphaTable(opacity);
+  const bool srcAlpha = image.hasAlpha();
+  const bool dstAlpha = target.hasAlpha();
+  for (int row = 0; row < c.h; ++row) {
+    const Pixel* src = image.row(c.srcY + row) + c.srcX;
+    Pixel* dst = target.row(c.dstY + row) + c.dstX;
+    for (int i = 0; i < c.w; ++i) {
+      const Pixel& p = src[i];
+      const unsigned s = srcAlpha ? alpha[static_cast<std::uint8_t>(p.a | ta)] : static_cast<unsigned>(opacity);
+      const auto r = static_cast<std::uint8_t>(p.r | tr), g = static_cast<std::uint8_t>(p.g | tg),
+                 b = static_cast<std::uint8_t>(p.b | tb);
+      if (dstAlpha)
+        BlendPixel(dst[i], r, g, b, s);
+      else
+        BlendPixelOpaque(dst[i], r, g, b, s);
+    }
+  }
+}
+
+void SetRect(Image& target, int x, int y, int w, int h, RgbColor color) {
+  const Clip c = ClipRect(target, x, y, w, h);
+  for (int row = 0; row < c.h; ++row) {
+    Pixel* dst = target.row(c.dstY + row) + c.dstX;
+    for (int i = 0; i < c.w; ++i) {
+      dst[i].r = RedOf(color);
+      dst[i].g = GreenOf(color);
+      dst[i].b = BlueOf(color);
+    }
+  }
+}
+
+}  // namespace
+
+void FillBox(DrawingContext& dc, int x, int y, int width, int height, RgbColor color) {
+  Image& target = dc.target();
+  if (target.empty()) return;
+  if (dc.mode() == DrawMode::Plain) {
+    SetRect(target, x, y, width, height, color);
+    return;
+  }
+  const Clip c = ClipRect(target, x, y, width, height);
+  const unsigned s = AlphaOf(color);
+  for (int row = 0; row < c.h; ++row) {
+    Pixel* dst = target.row(c.dstY + row) + c.dstX;
+    for (int i = 0; i < c.w; ++i) {
+      if (target.hasAlpha())
+        BlendPixel(dst[i], RedOf(color), GreenOf(color), BlueOf(color), s);
+      else
+        BlendPixelOpaque(dst[i], RedOf(color), GreenOf(color), BlueOf(color), s);
+    }
+  }
+}
+
+void DrawLine(DrawingContext& dc, int x, int y, int width, int height, RgbColor color) {
+  if (dc.target().empty()) return;
+  SetRect(dc.target(), x, y, width, height, color);
+}
+
+void DrawImage(DrawingContext& dc, const Image& image, int x, int y) {
+  Image& target = dc.target();
+  if (image.empty() || target.empty()) return;
+  if (dc.mode() == DrawMode::Blend) {
+    BlendImage(target, image, x, y, 255, 0);
+    return;
+  }
+  const Clip c = ClipRect(target, x, y, image.width, image.height);
+  for (int row = 0; row < c.h; ++row) {
+    const Pixel* src = image.row(c.srcY + row) + c.srcX;
+    Pixel* dst = target.row(c.dstY + row) + c.dstX;
+    for (int i = 0; i < c.w; ++i) {
+      dst[i].r = src[i].r;
+      dst[i].g = src[i].g;
+      dst[i].b = src[i].b;
+    }
+  }
+}
+
+void DrawImageAlpha(DrawingContext& dc, const Image& image, int x, int y, int opacity) {
+  BlendImage(dc.target(), image, x, y, opacity, 0);
+}
+
+void DrawTinted(DrawingContext& dc, const Image& image, int x, int y, RgbColor tint, int transparency) {
+  // Tinting on the fly gives exactly the pixels of tinting a copy first.
+  BlendImage(dc.target(), image, x, y, 255 - std::clamp(transparency, 0, 255), tint);
+}
+
+void SetFont(DrawingContext& dc, const Font* font) { dc.setFont(font); }
+
+void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor color) {
+  Image& target = dc.target();
+  const Font* font = dc.font();
+  if (target.empty() || font == nullptr || text.empty()) return;
+  const unsigned alpha = AlphaOf(color);
+  if (alpha == 0) return;
+  const CoverageMask mask = font->rasterize(text);
+  if (mask.width <= 0 || mask.height <= 0) return;
+  // Coverage is (r + g + b) / 765 of a white-on-black rendering, as a float;
+  // with grey anti-aliasing r = g = b = v. Tabulate the resulting alpha.
+  std::array<std::uint8_t, 256> s{};
+  for (unsigned v = 0; v < 256; ++v) {
+    const float coverage = static_cast<float>(3 * v) / 765.0f;
+    s[v] = static_cast<std::uint8_t>(static_cast<float>(alpha) * coverage);
+  }
+  const Clip c = ClipRect(target, x + mask.left, y + mask.top, mask.width, mask.height);
+  const std::uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
+  for (int row = 0; row < c.h; ++row) {
+    const std::uint8_t* src = mask.row(c.srcY + row) + c.srcX;
+    Pixel* dst = target.row(c.dstY + row) + c.dstX;
+    for (int i = 0; i < c.w; ++i) {
+      if (target.hasAlpha())
+        BlendPixel(dst[i], r, g, b, s[src[i]]);
+      else
+        BlendPixelOpaque(dst[i], r, g, b, s[src[i]]);
+    }
+  }
+}
+
+}  // namespace tsw

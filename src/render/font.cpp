@@ -1,0 +1,181 @@
+#include "render/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "model/text_encoding.h"
+
+namespace tsw {
+namespace {
+
+// One FreeType library for the whole run. It is never released: faces may be
+// owned by objects that live until exit.
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    return lib;
+  }();
+  return library;
+}
+
+struct FontMatch {
+  std::string file;
+  int index = 0;
+  bool bold = false;
+  bool italic = false;
+};
+
+std::optional<FontMatch> MatchFont(const FontRequest& request) {
+  if (!FcInit()) return std::nullopt;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return std::nullopt;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, (request.style & kFontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, (request.style & kFontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return std::nullopt;
+  std::optional<FontMatch> found;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+    FontMatch m;
+    m.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
+    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    m.bold = weight >= FC_WEIGHT_DEMIBOLD;
+    m.italic = slant != FC_SLANT_ROMAN;
+    found = m;
+  }
+  FcPatternDestroy(match);
+  return found;
+}
+
+}  // namespace
+
+struct Font::FaceHolder {
+  FT_Face face = nullptr;
+  ~FaceHolder() {
+    if (face != nullptr) FT_Done_Face(face);
+  }
+};
+
+int FontPixelHeight(int pointSize, int dpi) {
+  // Rounds half away from zero, as the platform's MulDiv does.
+  const double px = static_cast<double>(pointSize) * dpi / 72.0;
+  return static_cast<int>(std::lround(px));
+}
+
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::Load(const FontRequest& request) {
+  FT_Library lib = Library();
+  if (lib == nullptr) return nullptr;
+  const auto match = MatchFont(request);
+  if (!match) return nullptr;
+  std::unique_ptr<Font> font(new Font());
+  font->face_ = std::make_unique<FaceHolder>();
+  if (FT_New_Face(lib, match->file.c_str(), match->index, &font->face_->face) != 0) return nullptr;
+  FT_Face face = font->face_->face;
+  font->request_ = request;
+  font->file_ = match->file;
+  font->pixelHeight_ = std::clamp(FontPixelHeight(request.pointSize, request.dpi), 1, 2048);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->pixelHeight_)) != 0) return nullptr;
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  // The text cell's top lies the font's ascent above the baseline. Windows
+  // takes it from the OS/2 table, so do the same where the table exists.
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->usWinAscent > 0 && face->units_per_EM > 0)
+    font->ascent_ = static_cast<int>(std::lround(static_cast<double>(os2->usWinAscent) * font->pixelHeight_ /
+                                                 face->units_per_EM));
+  else
+    font->ascent_ = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  const bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 || match->bold;
+  const bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 || match->italic;
+  font->emboldenSynthetic_ = (request.style & kFontStyleBold) && !faceBold;
+  font->obliqueSynthetic_ = (request.style & kFontStyleItalic) && !faceItalic;
+  return font;
+}
+
+const Font::Glyph& Font::glyph(std::uint8_t code) const {
+  std::optional<Glyph>& slot = glyphs_[code];
+  if (slot) return *slot;
+  slot.emplace();
+  FT_Face face = face_->face;
+  const FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(code));
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return *slot;
+  if (obliqueSynthetic_) FT_GlyphSlot_Oblique(face->glyph);
+  if (emboldenSynthetic_) FT_GlyphSlot_Embolden(face->glyph);
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return *slot;
+  const FT_GlyphSlot g = face->glyph;
+  Glyph& out = *slot;
+  out.advance = static_cast<int>((g->advance.x + 32) >> 6);
+  const FT_Bitmap& bm = g->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return out;
+  out.left = g->bitmap_left;
+  out.top = g->bitmap_top;
+  out.width = static_cast<int>(bm.width);
+  out.height = static_cast<int>(bm.rows);
+  out.values.resize(static_cast<std::size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y) {
+    const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    std::copy(src, src + out.width, out.values.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+  }
+  return out;
+}
+
+CoverageMask Font::rasterize(std::string_view text) const {
+  CoverageMask mask;
+  // First pass: the bounding box of every glyph's bitmap, relative to the
+  // cell's top-left corner (pen at 0, baseline at the ascent).
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+  long long pen = 0;
+  for (char ch : text) {
+    const Glyph& g = glyph(static_cast<std::uint8_t>(ch));
+    if (g.width > 0 && pen < INT_MAX / 2) {
+      const int gx = static_cast<int>(pen) + g.left, gy = ascent_ - g.top;
+      minX = std::min(minX, gx);
+      minY = std::min(minY, gy);
+      maxX = std::max(maxX, gx + g.width);
+      maxY = std::max(maxY, gy + g.height);
+    }
+    pen += g.advance;
+  }
+  if (minX >= maxX || minY >= maxY) return mask;
+  mask.left = minX;
+  mask.top = minY;
+  mask.width = maxX - minX;
+  mask.height = maxY - minY;
+  mask.values.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+  // Second pass: where glyphs overlap, the brighter coverage wins, as when
+  // the text is painted white on black in one go.
+  pen = 0;
+  for (char ch : text) {
+    const Glyph& g = glyph(static_cast<std::uint8_t>(ch));
+    if (g.width > 0 && pen < INT_MAX / 2) {
+      const int gx = static_cast<int>(pen) + g.left - minX, gy = ascent_ - g.top - minY;
+      for (int y = 0; y < g.height; ++y) {
+        std::uint8_t* dst = mask.values.data() + static_cast<std::size_t>(gy + y) * mask.width + gx;
+        const std::uint8_t* src = g.values.data() + static_cast<std::size_t>(y) * g.width;
+        for (int x = 0; x < g.width; ++x) dst[x] = std::max(dst[x], src[x]);
+      }
+    }
+    pen += g.advance;
+  }
+  return mask;
+}
+
+}  // namespace tsw

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "model/project.h"
+#include "model/text_encoding.h"
+
+namespace tsw {
+namespace {
+
+TEST(LayerIds, UniqueInRangeAndNeverReused) {
+  LayerIdRegistry ids;
+  std::set<LayerId> seen;
+  for (int i = 0; i < 5000; ++i) {
+    const LayerId id = ids.NewLayerId();
+    ASSERT_GE(id, 0);
+    ASSERT_LE(id, kMaxLayerId);
+    ASSERT_TRUE(seen.insert(id).second);
+    ASSERT_TRUE(ids.IsLayerIdUsed(id));
+  }
+  EXPECT_EQ(ids.size(), 5000u);
+  // The run-wide registry is one and the same for every caller.
+  const LayerId global = NewLayerId();
+  EXPECT_TRUE(IsLayerIdUsed(global));
+  EXPECT_TRUE(GlobalLayerIds().IsLayerIdUsed(global));
+}
+
+TEST(ProjectModel, NewProjectDefaults) {
+  const Project p;
+  const int transparencies[] = {100, 150, 100};
+  for (int k = 0; k < 3; ++k) {
+    const EffectSlot& s = p.Effects[static_cast<std::size_t>(k)];
+    EXPECT_EQ(s.Enabled, 1);
+    EXPECT_EQ(s.EntryIndex, 0);
+    EXPECT_EQ(s.Color, 16777215u);
+    EXPECT_EQ(s.Transparency, transparencies[k]);
+  }
+  EXPECT_EQ(p.AddBorders, 1);
+  EXPECT_EQ(p.BordersColor, 25600u);
+  EXPECT_EQ(p.GradientType, 0);
+  EXPECT_EQ(p.firstColor(), MakeRgb(0, 140, 0));
+  EXPECT_EQ(p.secondColor(), MakeRgb(200, 250, 20));
+  EXPECT_TRUE(p.LayerOrder.empty());
+  EXPECT_EQ(EffectPrefix(EffectKind::InnerGlow), "Glow");
+  EXPECT_EQ(EffectPrefix(EffectKind::Scanlines), "Scanline");
+  EXPECT_EQ(EffectPrefix(EffectKind::Highlight), "Highlight");
+}
+
+TEST(ProjectModel, ResetKeepsFlipParityAndDropsEverythingElse) {
+  Project p;
+  LayerIdRegistry ids;
+  for (EffectSlot& s : p.Effects) {
+    s = EffectSlot{0, 3, 123, 1, 1, 1, 1, 7};
+  }
+  p.AddBorders = 0;
+  p.BordersColor = 5;
+  p.GradientType = 1;
+  p.FirstColorR = p.SecondColorB = 9;
+  p.ProjectPath = "/tmp/x.tsw";
+  TextLayer t;
+  t.Id = ids.NewLayerId();
+  p.LayerOrder.push_back(t.Id);
+  p.TextLayers.push_back(std::move(t));
+  ResetProjectValues(p);
+  const Project fresh;
+  for (int k = 0; k < 3; ++k) {
+    const EffectSlot& s = p.Effects[static_cast<std::size_t>(k)];
+    EXPECT_EQ(s.FlippedVert, 1);
+    EXPECT_EQ(s.FlippedHoriz, 1);
+    EXPECT_EQ(s.PendingFlipVert, 0);
+    EXPECT_EQ(s.PendingFlipHoriz, 0);
+    EXPECT_EQ(s.Enabled, 1);
+    EXPECT_EQ(s.EntryIndex, 0);
+    EXPECT_EQ(s.Color, fresh.Effects[static_cast<std::size_t>(k)].Color);
+    EXPECT_EQ(s.Transparency, fresh.Effects[static_cast<std::size_t>(k)].Transparency);
+  }
+  EXPECT_EQ(p.AddBorders, 1);
+  EXPECT_EQ(p.BordersColor, 25600u);
+  EXPECT_EQ(p.GradientType, 0);
+  EXPECT_EQ(p.firstColor(), fresh.firstColor());
+  EXPECT_EQ(p.secondColor(), fresh.secondColor());
+  EXPECT_TRUE(p.ProjectPath.empty());
+  EXPECT_TRUE(p.TextLayers.empty() && p.ImageLayers.empty() && p.LayerOrder.empty());
+}
+
+TEST(ProjectModel, FindAndRemoveLayers) {
+  Project p;
+  LayerIdRegistry ids;
+  TextLayer t;
+  t.Id = ids.NewLayerId();
+  t.Name = "text";
+  ImageLayer i;
+  i.Id = ids.NewLayerId();
+  i.Name = "image";
+  const LayerId textId = t.Id, imageId = i.Id;
+  p.TextLayers.push_back(std::move(t));
+  p.ImageLayers.push_back(std::move(i));
+  p.LayerOrder = {textId, imageId};
+  EXPECT_EQ(FindLayer(p, textId).text->Name, "text");
+  EXPECT_EQ(FindLayer(p, imageId).image->Name, "image");
+  EXPECT_EQ(FindLayer(p, imageId).base()->Name, "image");
+  EXPECT_FALSE(FindLayer(p, -1));
+  EXPECT_TRUE(RemoveLayer(p, textId));
+  EXPECT_FALSE(RemoveLayer(p, textId));
+  EXPECT_EQ(p.LayerOrder, std::vector<LayerId>{imageId});
+  EXPECT_TRUE(ids.IsLayerIdUsed(textId));  // a removed layer's id stays taken
+}
+
+TEST(ProjectModel, LayerImageIsMirroredThenKeyed) {
+  Image img(2, 2, 24);
+  img.at(0, 0) = {1, 0, 0, 255};
+  img.at(1, 0) = {2, 0, 0, 255};
+  img.at(0, 1) = {3, 0, 0, 255};
+  img.at(1, 1) = {0, 255, 0, 255};
+  ImageLayer layer;
+  layer.FlipX = layer.FlipY = 1;
+  layer.UseTransparency = 1;
+  SetLayerImage(layer, img);
+  ASSERT_TRUE(layer.LoadedImage && layer.KeyedImage);
+  // Both flips turn the picture half a turn.
+  EXPECT_EQ(layer.LoadedImage->at(0, 0), img.at(1, 1));
+  EXPECT_EQ(layer.LoadedImage->at(1, 0), img.at(0, 1));
+  EXPECT_EQ(layer.KeyedImage->at(0, 0), (Pixel{0, 0, 0, 0}));
+  EXPECT_EQ(layer.KeyedImage->at(1, 1), (Pixel{1, 0, 0, 255}));
+  layer.UseTransparency = 0;
+  SetLayerImage(layer, img);
+  EXPECT_FALSE(layer.KeyedImage);
+}
+
+TEST(TextEncoding, Windows1252BothWays) {
+  const std::string bytes = "A\xE9\x80\x9F\xFF";
+  const std::string utf8 = Cp1252ToUtf8(bytes);
+  EXPECT_EQ(utf8, "A\xC3\xA9\xE2\x82\xAC\xC5\xB8\xC3\xBF");
+  EXPECT_EQ(Utf8ToCp1252(utf8), bytes);
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD!"), "?!");      // not in the code page
+  EXPECT_EQ(Utf8ToCp1252("ok\xC3"), "ok?");            // cut short
+  EXPECT_EQ(Cp1252ToUnicode(0x81), char32_t{0x81});    // undefined codes pass through
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8("\x81\x8D")), "\x81\x8D");
+}
+
+}  // namespace
+}  // namespace tsw

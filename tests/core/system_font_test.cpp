@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/drawing.h"
+#include "render/font.h"
+
+namespace tsw {
+namespace {
+
+Image Canvas(Pixel p) {
+  Image img(120, 30, 32);
+  for (Pixel& q : img.pixels) q = p;
+  return img;
+}
+
+Image DrawWith(const Font& font, int x, int y, std::string_view text, RgbColor color, Pixel background) {
+  Image img = Canvas(background);
+  DrawingContext dc(img);
+  dc.setMode(DrawMode::Blend);
+  SetFont(dc, &font);
+  DrawText(dc, x, y, text, color);
+  return img;
+}
+
+TEST(SystemFont, PixelHeightFromPointsAndResolution) {
+  const int cases[][3] = {{8, 96, 11}, {9, 96, 12}, {10, 96, 13}, {12, 96, 16}, {8, 72, 8}, {8, 120, 13}, {6, 96, 8}};
+  for (const auto& c : cases) EXPECT_EQ(FontPixelHeight(c[0], c[1]), c[2]) << c[0] << "pt at " << c[1];
+}
+
+TEST(SystemFont, StylesPickMatchingFaces) {
+  const auto regular = Font::Load({"DejaVu Sans", 10, 0, 96});
+  const auto bold = Font::Load({"DejaVu Sans", 10, kFontStyleBold, 96});
+  const auto boldItalic = Font::Load({"DejaVu Sans", 10, kFontStyleBold | kFontStyleItalic, 96});
+  ASSERT_TRUE(regular && bold && boldItalic);
+  EXPECT_NE(regular->file().find("DejaVuSans"), std::string::npos);
+  EXPECT_NE(bold->file().find("Bold"), std::string::npos);
+  EXPECT_NE(boldItalic->file().find("Oblique"), std::string::npos);
+  EXPECT_EQ(regular->pixelHeight(), 13);
+  // A face the system lacks is substituted rather than refused.
+  EXPECT_TRUE(Font::Load({"No Such Face Anywhere", 9, 0, 96}));
+}
+
+TEST(SystemFont, TextSitsInItsCellAndMovesWithIt) {
+  const auto font = Font::Load({"DejaVu Sans", 10, 0, 96});
+  ASSERT_TRUE(font);
+  const Pixel black{0, 0, 0, 255};
+  const Image a = DrawWith(*font, 10, 2, "Hg", MakeRgb(255, 255, 255, 255), black);
+  // The ink lies inside the cell: right of x, below y, and within ascent + descent.
+  int minX = 999, minY = 999, maxY = -1, brightest = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.at(x, y).r > 0) {
+        minX = std::min(minX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        brightest = std::max<int>(brightest, a.at(x, y).r);
+      }
+  EXPECT_GE(minX, 10);
+  EXPECT_GT(minY, 2);
+  EXPECT_LT(maxY, 2 + 16);
+  EXPECT_EQ(brightest, 255);  // full coverage at alpha 255 gives the colour itself
+  // Same text one cell further right and down: the same pixels, shifted.
+  const Image b = DrawWith(*font, 17, 5, "Hg", MakeRgb(255, 255, 255, 255), black);
+  for (int y = 0; y + 3 < a.height; ++y)
+    for (int x = 0; x + 7 < a.width; ++x) ASSERT_EQ(a.at(x, y), b.at(x + 7, y + 3)) << x << "," << y;
+  // Cut off at the left edge: what remains is the same.
+  const Image cut = DrawWith(*font, -4, 2, "Hg", MakeRgb(255, 255, 255, 255), black);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x + 14 < a.width; ++x) ASSERT_EQ(cut.at(x, y), a.at(x + 14, y));
+}
+
+TEST(SystemFont, AlphaScalesCoverageAndZeroDrawsNothing) {
+  const auto font = Font::Load({"DejaVu Sans", 12, 0, 96});
+  ASSERT_TRUE(font);
+  const Pixel black{0, 0, 0, 255};
+  const CoverageMask mask = font->rasterize("Wave");
+  ASSERT_GT(mask.width, 0);
+  for (int alpha : {255, 128, 7}) {
+    const Image img = DrawWith(*font, 3, 1, "Wave", MakeRgb(255, 255, 255, alpha), black);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const int mx = x - 3 - mask.left, my = y - 1 - mask.top;
+        const bool inside = mx >= 0 && my >= 0 && mx < mask.width && my < mask.height;
+        const int v = inside ? mask.row(my)[mx] : 0;
+        // White over black at s gives s; s = alpha * (3v / 765), truncated.
+        const int s = static_cast<int>(static_cast<float>(alpha) * (static_cast<float>(3 * v) / 765.0f));
+        ASSERT_EQ(img.at(x, y), (Pixel{std::uint8_t(s), std::uint8_t(s), std::uint8_t(s), 255})) << x << "," << y;
+      }
+  }
+  EXPECT_EQ(DrawWith(*font, 3, 1, "Wave", MakeRgb(255, 255, 255, 0), black), Canvas(black));
+  EXPECT_EQ(DrawWith(*font, 3, 1, "", MakeRgb(255, 255, 255, 255), black), Canvas(black));
+}
+
+}  // namespace
+}  // namespace tsw
