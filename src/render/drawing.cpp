@@ -31,11 +31,16 @@ Clip ClipRect(const Image& target, int x, int y, int w, int h) {
   return c;
 }
 
-// opacity * alpha / 255 for every alpha, truncated.
-std::array<std::uint8_t, 256> ScaledAlphaTable(int opacity) {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned a = 0; a < 256; ++a) t[a] = static_cast<std::uint8_t>(static_cast<unsigned>(opacity) * a / 255);
-  return t;
+// opacity * alpha / 255, truncated, for every opacity and alpha: built once,
+// since glyphs and scanline tiles each make a draw call of their own.
+const std::uint8_t* ScaledAlphaRow(int opacity) {
+  static const auto table = [] {
+    std::array<std::array<std::uint8_t, 256>, 256> t{};
+    for (unsigned o = 0; o < 256; ++o)
+      for (unsigned a = 0; a < 256; ++a) t[o][a] = static_cast<std::uint8_t>(o * a / 255);
+    return t;
+  }();
+  return table[static_cast<std::size_t>(opacity)].data();
 }
 
 // Blends `image` (optionally ORed with a tint) onto the target at opacity.
@@ -46,7 +51,7 @@ void BlendImage(Image& target, const Image& image, int x, int y, int opacity, Rg
   const Clip c = ClipRect(target, x, y, image.width, image.height);
   if (c.empty()) return;
   const std::uint8_t tr = RedOf(tint), tg = GreenOf(tint), tb = BlueOf(tint), ta = AlphaOf(tint);
-  const auto alpha = ScaledAlphaTable(opacity);
+  const std::uint8_t* alpha = ScaledAlphaRow(opacity);
   const bool srcAlpha = image.hasAlpha();
   const bool dstAlpha = target.hasAlpha();
   for (int row = 0; row < c.h; ++row) {

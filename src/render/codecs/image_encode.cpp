@@ -1,0 +1,57 @@
+#include "render/codecs/image_encode.h"
+
+#include <algorithm>
+
+#include "storage/atomic_write.h"
+
+namespace tsw {
+
+std::string_view ExportExtension(ExportFormat f) {
+  switch (f) {
+    case ExportFormat::Png: return ".png";
+    case ExportFormat::Jpeg: return ".jpg";
+    case ExportFormat::Bmp: return ".bmp";
+  }
+  return {};
+}
+
+std::string ApplyExportExtension(const std::string& path, ExportFormat f) {
+  const std::string_view ext = ExportExtension(f);
+  if (ext.empty()) return path;
+  if (path.size() >= ext.size()) {
+    // Only the last four characters count, deliberately: "bar.jpeg" is not
+    // treated as already having ".jpg", and nothing typed is ever rewritten.
+    const bool same = std::equal(path.end() - static_cast<std::ptrdiff_t>(ext.size()), path.end(), ext.begin(),
+                                 [](char have, char want) {
+                                   const char lower = (have >= 'A' && have <= 'Z') ? static_cast<char>(have - 'A' + 'a') : have;
+                                   return lower == want;
+                                 });
+    if (same) return path;
+  }
+  return path + std::string(ext);
+}
+
+Pixel FlattenOntoWhite(Pixel p) {
+  const auto over = [a = static_cast<unsigned>(p.a)](std::uint8_t c) {
+    return static_cast<std::uint8_t>((a * c + 255u * (255u - a)) / 255u);
+  };
+  return Pixel{over(p.r), over(p.g), over(p.b), 255};
+}
+
+bool CanEncode(const Image& image) {
+  return !image.empty() && ImageSizeAllowed(image.width, image.height) &&
+         image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+}
+
+bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f) {
+  std::vector<std::uint8_t> bytes;
+  switch (f) {
+    case ExportFormat::Png: bytes = EncodePng(image); break;
+    case ExportFormat::Jpeg: bytes = EncodeJpeg(image); break;
+    case ExportFormat::Bmp: bytes = EncodeBmp(image); break;
+  }
+  if (bytes.empty()) return false;
+  return WriteFileAtomically(path, bytes);
+}
+
+}  // namespace tsw
