@@ -1,0 +1,102 @@
+#include "storage/effect_catalogs.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "render/codecs/image_decode.h"
+#include "storage/settings_file.h"
+
+namespace tsw {
+namespace {
+
+namespace fs = std::filesystem;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The Windows file system lists names by their upper-cased form.
+bool NameBefore(const std::string& a, const std::string& b) {
+  const auto ua = [](char c) { return static_cast<unsigned char>(Upper(c)); };
+  const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                 [&](char x, char y) { return ua(x) < ua(y); });
+  const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                    [&](char x, char y) { return ua(x) < ua(y); });
+  return less || (!greater && a < b);  // names equal but for case: a fixed order all the same
+}
+
+bool EndsWithIni(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = Upper(c);
+  return tail == ".INI";
+}
+
+std::string JoinFolder(const std::string& folder, std::string_view name) {
+  if (folder.empty() || folder.back() == '/') return folder + std::string(name);
+  return folder + "/" + std::string(name);
+}
+
+}  // namespace
+
+const EffectCatalogFormat& CatalogFormat(EffectKind kind) {
+  static const std::array<EffectCatalogFormat, 3> formats = {{
+      {"Glows", "TSWGlowEffect", "TSWGlowData"},
+      {"Scanlines", "TSWScanlineEffect", "TSWScanlineData"},
+      {"Highlights", "TSWHighlightEffect", "TSWHighlightData"},
+  }};
+  return formats[static_cast<std::size_t>(kind)];
+}
+
+std::vector<std::string> ListDefinitionFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!EndsWithIni(name) || it->is_directory(ec)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), NameBefore);
+  return names;
+}
+
+EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolder, LayerIdRegistry& ids) {
+  const EffectCatalogFormat& format = CatalogFormat(kind);
+  const std::string folder = JoinFolder(programFolder, format.folder) + "/";
+  EffectCatalog catalog;
+  SettingsFile file;
+  for (const std::string& name : ListDefinitionFiles(folder)) {
+    if (!file.OpenSettingsFile(folder + name)) continue;
+    file.SelectGroup(format.effectGroup);
+    if (file.ReadValue("Version", "") != "2") continue;
+    file.SelectGroup(format.dataGroup);
+    EffectDefinition entry;
+    entry.Name = file.ReadValue("Name", "");
+    std::string imageFile = file.ReadValue("ImageFile", "");
+    if (kind == EffectKind::Scanlines) {
+      entry.StepX = ParseNumber32(file.ReadValue("StepX", ""));
+      entry.StepY = ParseNumber32(file.ReadValue("StepY", ""));
+    }
+    file.CloseSettingsFile();
+    // Definitions written on Windows name subfolders with backslashes.
+    std::replace(imageFile.begin(), imageFile.end(), '\\', '/');
+    const std::string imagePath = folder + imageFile;
+    std::error_code ec;
+    if (entry.Name.empty() || imageFile.empty() || !fs::is_regular_file(imagePath, ec) ||
+        fs::file_size(imagePath, ec) == 0)
+      continue;
+    ImageLoadResult loaded = LoadImageFile(imagePath);
+    if (!loaded.image) continue;
+    entry.image = std::move(*loaded.image);
+    entry.EntryId = ids.NewLayerId();
+    catalog.push_back(std::move(entry));
+  }
+  return catalog;
+}
+
+EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegistry& ids) {
+  EffectCatalogs catalogs;
+  for (EffectKind kind : kEffectKinds) catalogs.of(kind) = LoadEffectCatalog(kind, programFolder, ids);
+  return catalogs;
+}
+
+}  // namespace tsw

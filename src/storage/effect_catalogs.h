@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/layer_ids.h"
+#include "render/effects.h"
+
+namespace tsw {
+
+// Folder (inside the program's folder) and group names of each kind.
+struct EffectCatalogFormat {
+  std::string_view folder;       // "Glows", "Scanlines", "Highlights"
+  std::string_view effectGroup;  // holds "Version"
+  std::string_view dataGroup;    // holds "Name", "ImageFile" (and "StepX", "StepY")
+};
+const EffectCatalogFormat& CatalogFormat(EffectKind kind);
+
+// The "*.ini" files of a folder in the order the catalog reads them: by
+// name, letters compared without regard to case, so that every machine lists
+// a catalog the same way. Folders are passed over; a missing folder gives none.
+std::vector<std::string> ListDefinitionFiles(const std::string& folder);
+
+// Reads one kind's folder. Files that cannot be opened, whose "Version" is
+// not exactly "2", whose "Name" is empty, whose image is missing, empty or
+// cannot be decoded are skipped without a word. Each entry gets an id from `ids`.
+EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolder, LayerIdRegistry& ids);
+
+// Glows, then scanlines, then highlights, from the folders beside the program.
+EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegistry& ids = GlobalLayerIds());
+
+}  // namespace tsw

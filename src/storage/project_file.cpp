@@ -1,0 +1,238 @@
+#include "storage/project_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "render/codecs/image_decode.h"
+#include "storage/settings_file.h"
+
+namespace tsw {
+namespace {
+
+constexpr std::string_view kProductName = "Tandrel Stripewright";
+constexpr std::string_view kFileVersion = "2";
+
+std::string Num(std::int64_t v) { return FormatNumber(v); }
+
+std::int32_t ReadNumber(const SettingsFile& file, std::string_view key) {
+  return ParseNumber32(file.ReadValue(key, ""));
+}
+
+void WriteLayerCommon(SettingsFile& file, const LayerBase& layer, int type) {
+  file.WriteValue("Type", Num(type));
+  file.WriteValue("Name", layer.Name);
+  file.WriteValue("Transparency", Num(layer.Transparency));
+  file.WriteValue("Scale", Num(layer.Scale));
+  file.WriteValue("PosX", Num(layer.PosX));
+  file.WriteValue("PosY", Num(layer.PosY));
+}
+
+void ReadLayerCommon(const SettingsFile& file, LayerBase& layer, LayerIdRegistry& ids) {
+  layer.Name = file.ReadValue("Name", "");
+  layer.Transparency = ReadNumber(file, "Transparency");
+  layer.Scale = ReadNumber(file, "Scale");
+  layer.PosX = ReadNumber(file, "PosX");
+  layer.PosY = ReadNumber(file, "PosY");
+  layer.Id = ids.NewLayerId();
+}
+
+TextLayer ReadTextLayer(const SettingsFile& file, LayerIdRegistry& ids, int fontDpi) {
+  TextLayer t;
+  ReadLayerCommon(file, t, ids);
+  t.TextContent = file.ReadValue("TextContent", "");
+  t.TextColor = static_cast<RgbColor>(ReadNumber(file, "TextColor"));
+  t.UseInternalFont = ReadNumber(file, "UseInternalFont");
+  t.UseCustomFont = ReadNumber(file, "UseCustomFont");
+  t.CustomFontName = file.ReadValue("CustomFontName", "");
+  t.CustomFontSize = ReadNumber(file, "CustomFontSize");
+  t.CustomFontStyle = ReadNumber(file, "CustomFontStyle");
+  if (t.UseCustomFont == 1) t.LoadedFont = Font::Load({t.CustomFontName, t.CustomFontSize, t.CustomFontStyle, fontDpi});
+  return t;
+}
+
+ImageLayer ReadImageLayer(const SettingsFile& file, LayerIdRegistry& ids) {
+  ImageLayer l;
+  ReadLayerCommon(file, l, ids);
+  l.ImagePath = file.ReadValue("ImagePath", "");
+  l.UseTransparency = ReadNumber(file, "UseTransparency");
+  l.TransparencyColor = static_cast<RgbColor>(ReadNumber(file, "TransparencyColor"));
+  l.FlipX = ReadNumber(file, "FlipX");
+  l.FlipY = ReadNumber(file, "FlipY");
+  if (!l.ImagePath.empty()) {
+    ImageLoadResult loaded = LoadImageFile(l.ImagePath);
+    if (loaded.image) SetLayerImage(l, std::move(*loaded.image));
+  }
+  return l;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string TrimSpaces(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string_view ProjectReadMessage(ProjectReadError error) {
+  switch (error) {
+    case ProjectReadError::None: return {};
+    case ProjectReadError::EmptyFile: return kProjectEmptyFileMessage;
+    case ProjectReadError::CannotRead: return kProjectCannotReadMessage;
+    case ProjectReadError::NotAProjectFile: return kProjectNotValidMessage;
+    case ProjectReadError::WrongVersion: return kProjectWrongVersionMessage;
+  }
+  return {};
+}
+
+ProjectReadResult ReadProjectFile(const std::string& path, int fontDpi, LayerIdRegistry& ids) {
+  ProjectReadResult result;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    result.error = ProjectReadError::EmptyFile;
+    return result;
+  }
+  SettingsFile file;
+  if (!file.OpenSettingsFile(path)) {
+    result.error = ProjectReadError::CannotRead;
+    return result;
+  }
+  file.SelectGroup("Header");
+  if (Lower(TrimSpaces(file.ReadValue("FileID", ""))) != Lower(std::string(kProductName))) {
+    result.error = ProjectReadError::NotAProjectFile;
+    return result;
+  }
+  if (file.ReadValue("FileVersion", "") != kFileVersion) {
+    result.error = ProjectReadError::WrongVersion;
+    return result;
+  }
+  Project& p = result.project;
+  p.ProjectPath = path;
+  file.SelectGroup("General");
+  for (EffectKind kind : kEffectKinds) {
+    const std::string prefix(EffectPrefix(kind));
+    EffectSlot& slot = p.effect(kind);
+    slot.Enabled = ReadNumber(file, "Add" + prefix + "Effect");
+    slot.EntryIndex = ReadNumber(file, prefix + "Effect");
+    slot.Color = static_cast<RgbColor>(ReadNumber(file, prefix + "Color"));
+    slot.FlippedVert = ReadNumber(file, prefix + "FlippedVert");
+    slot.FlippedHoriz = ReadNumber(file, prefix + "FlippedHoriz");
+    slot.Transparency = ReadNumber(file, prefix + "Transparency");
+    slot.PendingFlipVert = slot.FlippedVert;
+    slot.PendingFlipHoriz = slot.FlippedHoriz;
+  }
+  p.AddBorders = ReadNumber(file, "AddBorders");
+  p.BordersColor = static_cast<RgbColor>(ReadNumber(file, "BordersColor"));
+  file.SelectGroup("Background");
+  p.GradientType = ReadNumber(file, "GradientType");
+  p.FirstColorR = ReadNumber(file, "FirstColorR");
+  p.FirstColorG = ReadNumber(file, "FirstColorG");
+  p.FirstColorB = ReadNumber(file, "FirstColorB");
+  p.SecondColorR = ReadNumber(file, "SecondColorR");
+  p.SecondColorG = ReadNumber(file, "SecondColorG");
+  p.SecondColorB = ReadNumber(file, "SecondColorB");
+
+  std::vector<std::string> groups;
+  file.SelectGroup("Layers");
+  if (file.ExamineKeys())
+    while (file.NextKey()) groups.push_back(file.KeyValue());
+  for (const std::string& group : groups) {
+    file.SelectGroup(group);
+    const std::int32_t type = ReadNumber(file, "Type");
+    if (type == 0) {
+      TextLayer t = ReadTextLayer(file, ids, fontDpi);
+      p.LayerOrder.push_back(t.Id);
+      p.TextLayers.push_back(std::move(t));
+    } else if (type == 1) {
+      ImageLayer l = ReadImageLayer(file, ids);
+      p.LayerOrder.push_back(l.Id);
+      p.ImageLayers.push_back(std::move(l));
+    }
+  }
+  file.CloseSettingsFile();
+  return result;
+}
+
+bool WriteProjectFile(const std::string& path, const Project& p) {
+  SettingsFile file;
+  if (!file.CreateSettingsFile(path)) return false;
+  file.WriteComment("Please do not modify this file by hand");
+  file.SelectGroup("Header");
+  file.WriteValue("FileID", kProductName);
+  file.WriteValue("FileVersion", kFileVersion);
+  file.SelectGroup("General");
+  for (EffectKind kind : kEffectKinds) {
+    const std::string prefix(EffectPrefix(kind));
+    const EffectSlot& slot = p.effect(kind);
+    file.WriteValue("Add" + prefix + "Effect", Num(slot.Enabled));
+    file.WriteValue(prefix + "Effect", Num(slot.EntryIndex));
+    file.WriteValue(prefix + "Color", Num(slot.Color));
+    file.WriteValue(prefix + "FlippedVert", Num(slot.FlippedVert));
+    file.WriteValue(prefix + "FlippedHoriz", Num(slot.FlippedHoriz));
+    file.WriteValue(prefix + "Transparency", Num(slot.Transparency));
+  }
+  file.WriteValue("AddBorders", Num(p.AddBorders));
+  file.WriteValue("BordersColor", Num(p.BordersColor));
+  file.SelectGroup("Background");
+  file.WriteValue("GradientType", Num(p.GradientType));
+  file.WriteValue("FirstColorR", Num(p.FirstColorR));
+  file.WriteValue("FirstColorG", Num(p.FirstColorG));
+  file.WriteValue("FirstColorB", Num(p.FirstColorB));
+  file.WriteValue("SecondColorR", Num(p.SecondColorR));
+  file.WriteValue("SecondColorG", Num(p.SecondColorG));
+  file.WriteValue("SecondColorB", Num(p.SecondColorB));
+
+  // Project is walked read-only; FindLayer wants a mutable record.
+  Project& mutableProject = const_cast<Project&>(p);
+  int position = 0;
+  for (LayerId id : p.LayerOrder) {
+    const LayerRef layer = FindLayer(mutableProject, id);
+    if (!layer) continue;
+    file.SelectGroup("Layers");
+    file.WriteValue("Layer" + Num(position++), Num(id));
+    file.SelectGroup(Num(id));
+    if (const TextLayer* t = layer.text) {
+      WriteLayerCommon(file, *t, 0);
+      file.WriteValue("TextContent", t->TextContent);
+      file.WriteValue("TextColor", Num(t->TextColor));
+      file.WriteValue("UseInternalFont", Num(t->UseInternalFont));
+      file.WriteValue("UseCustomFont", Num(t->UseCustomFont));
+      file.WriteValue("CustomFontName", t->CustomFontName);
+      file.WriteValue("CustomFontSize", Num(t->CustomFontSize));
+      file.WriteValue("CustomFontStyle", Num(t->CustomFontStyle));
+    } else if (const ImageLayer* l = layer.image) {
+      WriteLayerCommon(file, *l, 1);
+      file.WriteValue("ImagePath", l->ImagePath);
+      file.WriteValue("UseTransparency", Num(l->UseTransparency));
+      file.WriteValue("TransparencyColor", Num(l->TransparencyColor));
+      file.WriteValue("FlipX", Num(l->FlipX));
+      file.WriteValue("FlipY", Num(l->FlipY));
+    }
+  }
+  return file.CloseSettingsFile();
+}
+
+std::string WithProjectExtension(const std::string& path) {
+  const std::string tail = path.size() >= 4 ? Lower(path.substr(path.size() - 4)) : std::string();
+  return tail == ".tsw" ? path : path + ".tsw";
+}
+
+std::string FilePart(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ProgramTitle() { return "Tandrel Stripewright v" + std::string(kProgramVersion); }
+
+std::string ProjectWindowTitle(const std::string& projectPath) {
+  return FilePart(projectPath) + " - " + ProgramTitle();
+}
+
+}  // namespace tsw

@@ -1,0 +1,105 @@
+// tsw-render: opens a project file exactly as the editor does and writes the
+// userbar (or the preview) as PNG, JPEG or BMP, without any window.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/codecs/image_encode.h"
+#include "render/compositor.h"
+#include "storage/effect_catalogs.h"
+#include "storage/project_file.h"
+#include "system/program_folder.h"
+
+namespace {
+
+constexpr int kFontDpi = 96;  // no screen to ask: the common desktop resolution
+constexpr std::string_view kSaveFailed = "The image couldn't be saved. Please check the path and try again.";
+
+void PrintUsage(std::FILE* to) {
+  std::fputs(
+      "Usage: tsw-render [--preview] [--program-folder DIR] PROJECT OUTPUT\n"
+      "\n"
+      "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
+      "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp.\n"
+      "\n"
+      "  --preview             write the 400 x 35 preview (the userbar over the\n"
+      "                        checkerboard) instead of the 350 x 19 userbar\n"
+      "  --program-folder DIR  read the effect catalogs (Glows, Scanlines,\n"
+      "                        Highlights) from DIR instead of the folder that\n"
+      "                        holds tsw-render\n"
+      "  --help                show this text\n"
+      "\n"
+      "Exit codes: 0 written, 1 the project or the output failed, 2 bad usage.\n",
+      to);
+}
+
+int Fail(std::string_view message) {
+  std::fprintf(stderr, "tsw-render: %.*s\n", static_cast<int>(message.size()), message.data());
+  return 1;
+}
+
+std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
+  const auto dot = path.find_last_of('.');
+  const auto slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  std::string ext = path.substr(dot);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext == ".png") return tsw::ExportFormat::Png;
+  if (ext == ".jpg" || ext == ".jpeg") return tsw::ExportFormat::Jpeg;
+  if (ext == ".bmp") return tsw::ExportFormat::Bmp;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool preview = false;
+  std::string programFolder = tsw::ExecutableFolder();
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return 0;
+    }
+    if (arg == "--preview") {
+      preview = true;
+    } else if (arg == "--program-folder" && i + 1 < argc) {
+      programFolder = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      std::fprintf(stderr, "tsw-render: unknown option %s\n", argv[i]);
+      PrintUsage(stderr);
+      return 2;
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) positional.emplace_back(argv[i]);
+    } else {
+      positional.emplace_back(arg);
+    }
+  }
+  if (positional.size() != 2) {
+    PrintUsage(stderr);
+    return 2;
+  }
+  const auto format = FormatFromExtension(positional[1]);
+  if (!format) return Fail("the output name must end in .png, .jpg, .jpeg or .bmp: " + positional[1]);
+  // The editor works in its own folder, so relative image paths in a project
+  // mean files there. Do the same, after pinning down the two paths given.
+  std::error_code ec;
+  const std::string projectPath = std::filesystem::absolute(positional[0], ec).string();
+  const std::string outputPath = std::filesystem::absolute(positional[1], ec).string();
+  if (!programFolder.empty()) std::filesystem::current_path(programFolder, ec);
+
+  tsw::ProjectReadResult read = tsw::ReadProjectFile(projectPath, kFontDpi);
+  if (read.error != tsw::ProjectReadError::None) return Fail(tsw::ProjectReadMessage(read.error));
+
+  tsw::EffectCatalogs catalogs = tsw::LoadEffectCatalogs(programFolder);
+  tsw::RenderTargets targets;
+  tsw::RenderUserbar(read.project, catalogs, targets);
+  if (!tsw::WriteImageFile(preview ? targets.preview : targets.userbar, outputPath, *format))
+    return Fail(kSaveFailed);
+  return 0;
+}
