@@ -14,3 +14,17 @@ std::string ExecutableFolder() {
 }
 
 }  // namespace tsw
+
+#include <cstdlib>
+
+namespace tsw {
+
+std::string PerUserConfigBase() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config";
+  return {};
+}
+
+}  // namespace tsw

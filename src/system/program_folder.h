@@ -10,3 +10,11 @@ namespace tsw {
 std::string ExecutableFolder();
 
 }  // namespace tsw
+
+namespace tsw {
+
+// The base of the per-user settings folders: $XDG_CONFIG_HOME, or
+// $HOME/.config; empty when neither is known.
+std::string PerUserConfigBase();
+
+}  // namespace tsw
