@@ -96,7 +96,9 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
     const ToolRun run = RenderTool(folder, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
-    if (c.exitCode == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line";
+    if (c.exitCode == 1) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line";
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "x.png"));
   const ToolRun help = RenderTool(folder, "--help");
