@@ -94,13 +94,14 @@ TEST(RecentProjects, UpdateMergesCapsAndKeepsExactCase) {
   RecentList list;
   UpdateRecentList(list, "/bars/a.tsw", settings, data);
   EXPECT_EQ(ReadText(data + "Recent.ini"), "[RecentFiles]\r\nFile0 = /bars/a.tsw\r\n");
-  UpdateRecentList(list, "/bars/A.tsw", settings, data);
+  UpdateRecentList(list, "C:\\a.tsw", settings, data);
+  UpdateRecentList(list, "c:\\A.tsw", settings, data);
   UpdateRecentList(list, "/bars/a.tsw", settings, data);
-  EXPECT_EQ(list, (RecentList{"/bars/a.tsw", "/bars/A.tsw"}));
+  EXPECT_EQ(list, (RecentList{"/bars/a.tsw", "c:\\A.tsw", "C:\\a.tsw"}));
   for (int i = 0; i < 12; ++i) UpdateRecentList(list, "/bars/" + std::to_string(i) + ".tsw", settings, data);
   ASSERT_EQ(list.size(), 10u);
   EXPECT_EQ(list.front(), "/bars/11.tsw");
-  EXPECT_EQ(list.back(), "/bars/2.tsw");
+  EXPECT_EQ(list.back(), "/bars/2.tsw");  // the eleventh drops the oldest
   EXPECT_EQ(LoadRecentList(data), list);
 
   settings.SaveRecents = 0;

@@ -64,6 +64,14 @@ TEST_F(SettingsFileTest, UntouchedFileKeepsEveryByte) {
   EXPECT_EQ(ReadText(path), odd);
 }
 
+TEST_F(SettingsFileTest, ChangedFileIsNormalisedWhenWritten) {
+  Open("\n  [Main]  trailing text\n\nKey=Value\n;comment\n\tOther   =   x  \r\n\r\n");
+  file.SelectGroup("Main");
+  file.WriteValue("Added", "1");
+  ASSERT_TRUE(file.CloseSettingsFile());
+  EXPECT_EQ(ReadText(path), "[Main]\r\nKey = Value\r\n; comment\r\nOther = x  \r\nAdded = 1\r\n");
+}
+
 TEST_F(SettingsFileTest, CreatedFileHasExactBytes) {
   ASSERT_TRUE(file.CreateSettingsFile(path));
   file.WriteComment("x");

@@ -52,6 +52,7 @@ TEST(TswRender, WritesWhatTheEditorRenders) {
   RenderTargets targets;
   RenderUserbar(read.project, catalogs, targets);
   EXPECT_EQ(written.image->pixels, targets.userbar.pixels);
+  for (const Pixel& px : written.image->pixels) ASSERT_EQ(px.a, 255);
 
   const ToolRun preview = RenderTool(folder, "--preview " + Example("sunset.tsw") + " " + (folder / "p.PNG"));
   ASSERT_EQ(preview.exitCode, 0) << preview.err;
