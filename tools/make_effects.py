@@ -20,9 +20,10 @@ Python 3 standard library only; running it twice gives identical bytes.
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rgba_png import png_bytes, read_png  # noqa: E402
 
 BAR_W, BAR_H = 350, 19
 CLEAR = (0, 0, 0, 0)
@@ -220,37 +221,6 @@ HIGHLIGHTS = [
 
 
 # ---------------------------------------------------------------- file output
-
-def png_bytes(px):
-    def chunk(tag, data):
-        return (struct.pack(">I", len(data)) + tag + data
-                + struct.pack(">I", zlib.crc32(tag + data)))
-    h, w = len(px), len(px[0])
-    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in px)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
-
-def read_png(data):
-    """Decodes the PNG written above (one IDAT, filter 0 on every row)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, chunks = 8, {}
-    while pos < len(data):
-        n, = struct.unpack(">I", data[pos:pos + 4])
-        tag, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-        assert struct.unpack(">I", data[pos + 8 + n:pos + 12 + n])[0] == zlib.crc32(tag + body)
-        chunks[tag] = body
-        pos += 12 + n
-    w, h, depth, ctype, _, _, lace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
-    assert (depth, ctype, lace) == (8, 6, 0)
-    raw = zlib.decompress(chunks[b"IDAT"])
-    stride = 1 + 4 * w
-    assert len(raw) == stride * h and all(raw[y * stride] == 0 for y in range(h))
-    return [[tuple(raw[y * stride + 1 + 4 * x:y * stride + 5 + 4 * x]) for x in range(w)]
-            for y in range(h)]
-
 
 def ini_bytes(group, name, image_file, steps=None):
     lines = [f"[TSW{group}Effect]", "Version = 2", f"[TSW{group}Data]",

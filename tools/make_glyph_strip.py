@@ -16,9 +16,10 @@ Python 3 standard library only; running it twice gives identical bytes.
 """
 
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rgba_png import png_bytes, read_png  # noqa: E402
 
 STRIP_W, STRIP_H = 573, 13
 CELL_W = 8
@@ -424,43 +425,8 @@ def build():
     return px
 
 
-def png_bytes(px):
-    def chunk(tag, data):
-        return (struct.pack(">I", len(data)) + tag + data
-                + struct.pack(">I", zlib.crc32(tag + data)))
-    h, w = len(px), len(px[0])
-    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in px)
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
-
-def read_back(data):
-    """Decodes the PNG this tool writes (one IDAT, filter 0 on every row)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, chunks = 8, {}
-    while pos < len(data):
-        n, = struct.unpack(">I", data[pos:pos + 4])
-        tag, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-        crc, = struct.unpack(">I", data[pos + 8 + n:pos + 12 + n])
-        assert crc == zlib.crc32(tag + body), tag
-        chunks[tag] = body
-        pos += 12 + n
-    w, h, depth, ctype, comp, filt, lace = struct.unpack(">IIBBBBB", chunks[b"IHDR"])
-    assert (w, h, depth, ctype, comp, filt, lace) == (STRIP_W, STRIP_H, 8, 6, 0, 0, 0)
-    raw = zlib.decompress(chunks[b"IDAT"])
-    stride = 1 + 4 * w
-    assert len(raw) == stride * h
-    out = []
-    for y in range(h):
-        line = raw[y * stride:(y + 1) * stride]
-        assert line[0] == 0
-        out.append([tuple(line[1 + 4 * x:5 + 4 * x]) for x in range(w)])
-    return out
-
-
 def check_strip(px):
+    assert (len(px), len(px[0])) == (STRIP_H, STRIP_W)
     owner = {}
     for ch in ORDER:
         for x in range(STRIP_X[ch], STRIP_X[ch] + CELL_W):
@@ -485,7 +451,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "glyph_strip.png")
     data = png_bytes(build())
-    check_strip(read_back(data))
+    check_strip(read_png(data))
     with open(out, "wb") as f:
         f.write(data)
     print(f"wrote {out}: {len(data)} bytes")

@@ -6,14 +6,9 @@
 namespace tsw {
 namespace {
 
-using test::ReadFileBytes;
+using test::ReadFileText;
 using test::ScratchFolder;
 using test::WriteFileBytes;
-
-std::string ReadText(const std::string& path) {
-  const auto bytes = ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
 
 TEST(DataFolder, PortableOnlyWithAConfigFileBesideTheProgram) {
   ScratchFolder folder;
@@ -40,7 +35,7 @@ TEST(AppSettingsFile, ReadResetAndUnwritable) {
   // No file: written anew with the defaults.
   AppSettingsLoad first = LoadAppSettings(data);
   EXPECT_EQ(first.outcome, AppSettingsLoad::Outcome::ResetToDefaults);
-  EXPECT_EQ(ReadText(data + "Config.ini"),
+  EXPECT_EQ(ReadFileText(data + "Config.ini"),
             "[MainSettings]\r\nAssociateExtension = 0\r\nWinX = -1\r\nWinY = -1\r\nSaveWindowPos = 1\r\nSaveRecents = 1\r\n");
   // An empty file reads as all defaults and stays empty.
   WriteFileBytes(data + "Config.ini", "");
@@ -48,7 +43,7 @@ TEST(AppSettingsFile, ReadResetAndUnwritable) {
   EXPECT_EQ(empty.outcome, AppSettingsLoad::Outcome::Read);
   EXPECT_EQ(empty.settings.WinX, -1);
   EXPECT_EQ(empty.settings.SaveRecents, 1);
-  EXPECT_EQ(ReadText(data + "Config.ini"), "");
+  EXPECT_EQ(ReadFileText(data + "Config.ini"), "");
   // Values as written by hand.
   WriteFileBytes(data + "Config.ini", "[mainsettings]\nwinx=12\nWinY = $10\nSaveRecents = 0\n");
   const AppSettings s = LoadAppSettings(data).settings;
@@ -80,10 +75,10 @@ TEST(WindowPosition, StoredOnlyWhenOnScreen) {
   EXPECT_FALSE(SaveWindowPosition(settings, data, -1, 5, 1920, 1080));
   settings.SaveWindowPos = 0;
   EXPECT_FALSE(SaveWindowPosition(settings, data, 30, 40, 1920, 1080));
-  EXPECT_EQ(ReadText(data + "Config.ini"), "[MainSettings]\r\nAssociateExtension = 1\r\nWinX = 7\r\nWinY = 8\r\n");
+  EXPECT_EQ(ReadFileText(data + "Config.ini"), "[MainSettings]\r\nAssociateExtension = 1\r\nWinX = 7\r\nWinY = 8\r\n");
   settings.SaveWindowPos = 1;
   EXPECT_TRUE(SaveWindowPosition(settings, data, 3000, 40, 1920, 1080));
-  EXPECT_EQ(ReadText(data + "Config.ini"), "[MainSettings]\r\nAssociateExtension = 1\r\nWinX = 960\r\nWinY = 40\r\n");
+  EXPECT_EQ(ReadFileText(data + "Config.ini"), "[MainSettings]\r\nAssociateExtension = 1\r\nWinX = 960\r\nWinY = 40\r\n");
   EXPECT_FALSE(SaveWindowPosition(settings, folder / "gone/", 30, 40, 1920, 1080));
 }
 
@@ -93,7 +88,7 @@ TEST(RecentProjects, UpdateMergesCapsAndKeepsExactCase) {
   AppSettings settings;
   RecentList list;
   UpdateRecentList(list, "/bars/a.tsw", settings, data);
-  EXPECT_EQ(ReadText(data + "Recent.ini"), "[RecentFiles]\r\nFile0 = /bars/a.tsw\r\n");
+  EXPECT_EQ(ReadFileText(data + "Recent.ini"), "[RecentFiles]\r\nFile0 = /bars/a.tsw\r\n");
   UpdateRecentList(list, "C:\\a.tsw", settings, data);
   UpdateRecentList(list, "c:\\A.tsw", settings, data);
   UpdateRecentList(list, "/bars/a.tsw", settings, data);
@@ -130,7 +125,7 @@ TEST(RecentProjects, HandMadeFilesAreShownAsTheyAreUntilTheNextOpen) {
   ASSERT_EQ(list.size(), 10u);
   EXPECT_EQ(list[0], "/p/new.tsw");
   EXPECT_EQ(list[9], "/p/8.tsw");
-  const std::string written = ReadText(data + "Recent.ini");
+  const std::string written = ReadFileText(data + "Recent.ini");
   EXPECT_EQ(written.substr(0, 37), "[Other]\r\nKeep = me\r\n[Tail]\r\nx = 1\r\n[R");  // the group moves to the end
   EXPECT_NE(written.find("File9 = /p/8.tsw\r\n"), std::string::npos);
 }

@@ -7,14 +7,9 @@
 namespace tsw {
 namespace {
 
-using test::ReadFileBytes;
+using test::ReadFileText;
 using test::ScratchFolder;
 using test::WriteFileBytes;
-
-std::string ReadText(const std::string& path) {
-  const auto bytes = ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
 
 constexpr std::string_view kHeaderAndDefaults =
     "; Please do not modify this file by hand\r\n"
@@ -34,7 +29,7 @@ TEST(ProjectFile, NewProjectIsWrittenByteForByte) {
   ScratchFolder folder;
   const std::string path = folder / "new.tsw";
   ASSERT_TRUE(WriteProjectFile(path, Project()));
-  EXPECT_EQ(ReadText(path), kHeaderAndDefaults);  // no "Layers" group without layers
+  EXPECT_EQ(ReadFileText(path), kHeaderAndDefaults);  // no "Layers" group without layers
 }
 
 TEST(ProjectFile, LayersAreWrittenInOrderAfterTheirList) {
@@ -59,7 +54,7 @@ TEST(ProjectFile, LayersAreWrittenInOrderAfterTheirList) {
   p.LayerOrder = {4711, 80231};
   const std::string path = folder / "layers.tsw";
   ASSERT_TRUE(WriteProjectFile(path, p));
-  EXPECT_EQ(ReadText(path), std::string(kHeaderAndDefaults) +
+  EXPECT_EQ(ReadFileText(path), std::string(kHeaderAndDefaults) +
                                 "[Layers]\r\nLayer0 = 4711\r\nLayer1 = 80231\r\n"
                                 "[4711]\r\nType = 0\r\nName = Title\r\nTransparency = 0\r\nScale = 100\r\nPosX = 5\r\n"
                                 "PosY = 3\r\nTextContent = HELLO\r\nTextColor = 16777215\r\nUseInternalFont = 1\r\n"

@@ -6,14 +6,9 @@
 namespace tsw {
 namespace {
 
-using test::ReadFileBytes;
+using test::ReadFileText;
 using test::ScratchFolder;
 using test::WriteFileBytes;
-
-std::string ReadText(const std::string& path) {
-  const auto bytes = ReadFileBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -61,7 +56,7 @@ TEST_F(SettingsFileTest, UntouchedFileKeepsEveryByte) {
   while (file.NextKey()) {
   }
   EXPECT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path), odd);
+  EXPECT_EQ(ReadFileText(path), odd);
 }
 
 TEST_F(SettingsFileTest, ChangedFileIsNormalisedWhenWritten) {
@@ -69,7 +64,7 @@ TEST_F(SettingsFileTest, ChangedFileIsNormalisedWhenWritten) {
   file.SelectGroup("Main");
   file.WriteValue("Added", "1");
   ASSERT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path), "[Main]\r\nKey = Value\r\n; comment\r\nOther = x  \r\nAdded = 1\r\n");
+  EXPECT_EQ(ReadFileText(path), "[Main]\r\nKey = Value\r\n; comment\r\nOther = x  \r\nAdded = 1\r\n");
 }
 
 TEST_F(SettingsFileTest, CreatedFileHasExactBytes) {
@@ -78,11 +73,11 @@ TEST_F(SettingsFileTest, CreatedFileHasExactBytes) {
   EXPECT_FALSE(file.SelectGroup("G"));
   file.WriteValue("K", "V");
   ASSERT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path), "; x\r\n[G]\r\nK = V\r\n");
+  EXPECT_EQ(ReadFileText(path), "; x\r\n[G]\r\nK = V\r\n");
   // Creating over an existing file and writing nothing leaves it empty.
   ASSERT_TRUE(file.CreateSettingsFile(path));
   ASSERT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path), "");
+  EXPECT_EQ(ReadFileText(path), "");
   EXPECT_FALSE(file.CreateSettingsFile(folder / "missing/dir.ini"));
   EXPECT_FALSE(file.OpenSettingsFile(folder / "nothing.ini"));
   EXPECT_FALSE(file.isOpen());
@@ -101,7 +96,7 @@ TEST_F(SettingsFileTest, WritingReplacesInPlaceAndAppendsToTheGroup) {
   file.SelectGroup("B");
   file.WriteValue("z2", "6");    // B gets it at its own end, not the file's
   ASSERT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path),
+  EXPECT_EQ(ReadFileText(path),
             "[A]\r\nKEY = 3\r\nkey = 2\r\nNew = 4\r\n; after new\r\n[B]\r\nz = 0\r\nz2 = 6\r\n[C]\r\nc1 = 5\r\n");
 }
 
@@ -122,7 +117,7 @@ TEST_F(SettingsFileTest, WalkingAndRemovingGroups) {
   EXPECT_EQ(file.KeyValue(), "");
   file.RemoveGroup("absent");
   ASSERT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path), "top = 0\r\n[Next]\r\nx = 1\r\n");
+  EXPECT_EQ(ReadFileText(path), "top = 0\r\n[Next]\r\nx = 1\r\n");
 }
 
 TEST_F(SettingsFileTest, Utf8ModeConvertsBothWays) {
@@ -133,7 +128,7 @@ TEST_F(SettingsFileTest, Utf8ModeConvertsBothWays) {
   EXPECT_EQ(file.ReadValue("Cut", "d"), "ab");  // incomplete at the end: dropped
   file.WriteValue("Name", "\xE9t\xE9");
   ASSERT_TRUE(file.CloseSettingsFile());
-  const std::string text = ReadText(path);
+  const std::string text = ReadFileText(path);
   EXPECT_EQ(text.substr(0, 5), "\xEF\xBB\xBF\r\n");
   EXPECT_NE(text.find("Name = \xC3\xA9t\xC3\xA9\r\n"), std::string::npos);
 }
@@ -147,7 +142,7 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsReadButNotStored) {
   EXPECT_EQ(file.ReadValue("x", ""), "1");
   file.WriteValue("x", "2");
   EXPECT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadText(path), original);
+  EXPECT_EQ(ReadFileText(path), original);
 }
 
 TEST(SettingsNumbers, ParseAndFormat) {
