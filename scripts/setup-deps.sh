@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libpng-dev zlib1g-dev libjpeg-dev libopenjp2-7-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wine
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev
 )

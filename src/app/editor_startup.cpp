@@ -1,0 +1,121 @@
+#include "app/editor_startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/main_window.h"
+#include "app/qt_user_interaction.h"
+#include "app/text_convert.h"
+#include "storage/effect_catalogs.h"
+#include "system/program_folder.h"
+
+namespace tsw {
+namespace {
+
+bool DisplayAvailable() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+void ShowSettingsMessage(UserInteraction& ui, AppSettingsLoad::Outcome outcome) {
+  if (outcome == AppSettingsLoad::Outcome::ResetToDefaults)
+    ui.showMessage("Information", std::string(kSettingsResetMessage), UserInteraction::Icon::Information);
+  else if (outcome == AppSettingsLoad::Outcome::NotCreated)
+    ui.showMessage("Warning!", std::string(kSettingsNotCreatedMessage), UserInteraction::Icon::Warning);
+}
+
+// A relative path typed in a terminal means a file in the folder the
+// program was started from; the program's own folder is tried otherwise.
+std::string CommandLineProjectPath(const std::string& path, const std::string& startFolder) {
+  if (path.front() == '/') return path;
+  const std::string fromStart = startFolder + "/" + path;
+  struct stat info {};
+  return ::stat(fromStart.c_str(), &info) == 0 ? fromStart : path;
+}
+
+// The controls use Tahoma 8 pt. Debian ships a metric-compatible Tahoma
+// with Wine's fonts, outside fontconfig's folders: register it when the
+// system has no Tahoma of its own.
+void UseControlFont() {
+  if (!QFontDatabase::families().contains("Tahoma")) {
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+      if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
+  }
+  QApplication::setFont(QFont("Tahoma", 8));
+}
+
+}  // namespace
+
+int RunEditor(int argc, char** argv) {
+  if (!DisplayAvailable()) {
+    std::fputs("Tandrel Stripewright needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY "
+               "are not set).\nStart it from a desktop session, or render projects without a display with "
+               "tsw-render.\n",
+               stderr);
+    return 1;
+  }
+  QApplication app(argc, argv);
+  UseControlFont();
+  QtUserInteraction ui;
+
+  EditorEnvironment env;
+  env.ui = &ui;
+  env.programFolder = ExecutableFolder();
+  env.data = ChooseDataFolder(env.programFolder, PerUserConfigBase());
+  const AppSettingsLoad settings = LoadAppSettings(env.data.DataFolder);
+  ShowSettingsMessage(ui, settings.outcome);
+  env.settings = settings.settings;
+  env.recent = LoadRecentList(env.data.DataFolder);
+  env.catalogs = LoadEffectCatalogs(env.programFolder);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    env.fontDpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
+
+  MainWindow window(std::move(env));
+  ui.setParent(&window);
+  EditorEnvironment& e = window.environment();
+
+  // Relative paths from here on (the help file, image paths in projects)
+  // mean files in the program's folder.
+  const std::string startFolder = QDir::currentPath().toStdString();
+  if (!e.programFolder.empty() && ::chdir(e.programFolder.c_str()) != 0) {
+    // Staying where we were started is the only sensible fallback.
+  }
+  const QStringList args = QApplication::arguments().mid(1);
+  if (args.size() == 1) {
+    const QString path = args.front().trimmed();
+    if (!path.isEmpty()) window.OpenProject(CommandLineProjectPath(ToPath(path), startFolder));
+  }
+
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  if (e.settings.SaveWindowPos == 1 && e.settings.WinX != -1 && e.settings.WinY != -1)
+    window.move(e.settings.WinX, e.settings.WinY);
+  else
+    window.move(desktop.center() - window.rect().center());
+  window.RenderUserbar();
+  window.show();
+  app.exec();
+
+  // A minimised window has no position worth keeping.
+  const QPoint corner = window.isMinimized() ? QPoint(-32000, -32000) : window.frameGeometry().topLeft();
+  SaveWindowPosition(e.settings, e.data.DataFolder, corner.x(), corner.y(), desktop.width(), desktop.height());
+  return 0;
+}
+
+}  // namespace tsw

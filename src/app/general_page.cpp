@@ -1,0 +1,122 @@
+// Page "General": the three effect rows and the border.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/icon_set.h"
+#include "app/main_window.h"
+
+namespace tsw {
+namespace {
+
+QPushButton* IconButton(QWidget* page, const char* name, int x, int y, int icon, const char* tooltip) {
+  auto* button = new QPushButton(page);
+  button->setObjectName(name);
+  button->setGeometry(x, y, 25, 25);
+  button->setIcon(IconSet(icon));
+  button->setIconSize(QSize(16, 16));
+  button->setToolTip(tooltip);
+  return button;
+}
+
+struct RowNames {
+  const char* check;
+  const char* caption;
+  const char* combo;
+  const char* color;
+  const char* flipVert;
+  const char* flipHoriz;
+  const char* bar;
+};
+constexpr RowNames kRowNames[3] = {
+    {"GlowCheck", "Add inner glow effect", "GlowCombo", "GlowColorButton", "GlowFlipVertButton",
+     "GlowFlipHorizButton", "GlowTransparencyBar"},
+    {"ScanlineCheck", "Add scanlines effect", "ScanlineCombo", "ScanlineColorButton", "ScanlineFlipVertButton",
+     "ScanlineFlipHorizButton", "ScanlineTransparencyBar"},
+    {"HighlightCheck", "Add highlight effect", "HighlightCombo", "HighlightColorButton", "HighlightFlipVertButton",
+     "HighlightFlipHorizButton", "HighlightTransparencyBar"},
+};
+
+}  // namespace
+
+QWidget* MainWindow::BuildGeneralPage() {
+  auto* page = new QWidget;
+  for (EffectKind kind : kEffectKinds) {
+    const int k = static_cast<int>(kind);
+    const int top = 100 * k;
+    const RowNames& names = kRowNames[k];
+    EffectRow& row = EffectRows[static_cast<std::size_t>(k)];
+    row.check = new QCheckBox(names.caption, page);
+    row.check->setObjectName(names.check);
+    row.check->setGeometry(12, 13 + top, 375, 15);
+    row.combo = new QComboBox(page);
+    row.combo->setObjectName(names.combo);
+    row.combo->setGeometry(12, 33 + top, 285, 20);
+    row.colorButton = IconButton(page, names.color, 302, 31 + top, kIconChooseColor, "Choose color");
+    row.flipVertButton = IconButton(page, names.flipVert, 332, 31 + top, kIconFlipVertical, "Flip vertical");
+    row.flipHorizButton = IconButton(page, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, "Flip horizontal");
+    row.transparencyBar = new QSlider(Qt::Horizontal, page);
+    row.transparencyBar->setObjectName(names.bar);
+    row.transparencyBar->setGeometry(12, 63 + top, 375, 20);
+    row.transparencyBar->setRange(0, 255);
+    row.transparencyBar->setToolTip("Set transparency");
+    auto* separator = new QFrame(page);
+    separator->setObjectName("EffectSeparator");
+    separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    separator->setGeometry(12, 95 + top, 375, 10);
+
+    connect(row.check, &QCheckBox::clicked, this, [this, kind] { OnEffectCheck(kind); });
+    connect(row.combo, &QComboBox::activated, this, [this] { RenderUserbar(); });
+    connect(row.colorButton, &QPushButton::clicked, this, [this, kind] { OnEffectColor(kind); });
+    connect(row.flipVertButton, &QPushButton::clicked, this, [this, kind] { OnEffectFlip(kind, true); });
+    connect(row.flipHorizButton, &QPushButton::clicked, this, [this, kind] { OnEffectFlip(kind, false); });
+    // Every step of a drag renders, so the preview follows the thumb.
+    connect(row.transparencyBar, &QSlider::valueChanged, this, [this] { RenderUserbar(); });
+  }
+  BorderCheck = new QCheckBox("Add borders to the userbar", page);
+  BorderCheck->setObjectName("BorderCheck");
+  BorderCheck->setGeometry(12, 313, 345, 15);
+  BorderColorButton = IconButton(page, "BorderColorButton", 362, 308, kIconChooseColor, "Choose color");
+  connect(BorderCheck, &QCheckBox::clicked, this, [this] {
+    SetBorderEnabled();
+    RenderUserbar();
+  });
+  connect(BorderColorButton, &QPushButton::clicked, this, [this] { OnBorderColor(); });
+  return page;
+}
+
+void MainWindow::OnEffectCheck(EffectKind kind) {
+  SetEffectRowEnabled(kind);
+  RenderUserbar();
+}
+
+void MainWindow::OnEffectColor(EffectKind kind) {
+  EffectSlot& slot = project_.effect(kind);
+  if (const auto chosen = env_.ui->chooseColor(slot.Color)) {
+    slot.Color = *chosen;
+    RenderUserbar();
+  }
+}
+
+void MainWindow::OnEffectFlip(EffectKind kind, bool vertical) {
+  EffectSlot& slot = project_.effect(kind);
+  if (vertical) {
+    slot.PendingFlipVert = 1;
+    slot.FlippedVert = slot.FlippedVert == 0 ? 1 : 0;
+  } else {
+    slot.PendingFlipHoriz = 1;
+    slot.FlippedHoriz = slot.FlippedHoriz == 0 ? 1 : 0;
+  }
+  RenderUserbar();
+}
+
+void MainWindow::OnBorderColor() {
+  if (const auto chosen = env_.ui->chooseColor(project_.BordersColor)) {
+    project_.BordersColor = *chosen;
+    RenderUserbar();
+  }
+}
+
+}  // namespace tsw

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+
+namespace tsw {
+
+// The program's 21 icons, by their fixed index.
+enum IconIndex {
+  kIconNew = 0,
+  kIconOpen = 1,
+  kIconSave = 2,
+  kIconClearList = 3,
+  kIconExit = 4,
+  kIconPreferences = 5,
+  kIconHelp = 6,
+  kIconWebsite = 7,
+  kIconAbout = 8,
+  kIconTabGeneral = 9,
+  kIconTabBackground = 10,
+  kIconLayers = 11,
+  kIconChooseColor = 12,
+  kIconFlipVertical = 13,
+  kIconFlipHorizontal = 14,
+  kIconLeft = 15,
+  kIconUp = 16,
+  kIconRight = 17,
+  kIconDown = 18,
+  kIconFont = 19,
+  kIconBrowse = 20,
+  kIconCount = 21,
+};
+
+// Loaded once from the program's resources; an index out of range gives an
+// empty icon.
+const QIcon& IconSet(int index);
+// The program's own icon, for its windows.
+QIcon ApplicationIcon();
+
+}  // namespace tsw

@@ -1,0 +1,3 @@
+#include "app/editor_startup.h"
+
+int main(int argc, char** argv) { return tsw::RunEditor(argc, argv); }

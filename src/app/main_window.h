@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <string>
+
+#include "app/user_interaction.h"
+#include "model/project.h"
+#include "render/compositor.h"
+#include "render/effects.h"
+#include "storage/app_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTreeWidget;
+
+namespace tsw {
+
+// What the editor works with for the whole run, prepared at start-up.
+struct EditorEnvironment {
+  std::string programFolder;  // ends in "/"
+  DataFolderChoice data;
+  AppSettings settings;
+  RecentList recent;
+  EffectCatalogs catalogs;
+  int fontDpi = 96;
+  UserInteraction* ui = nullptr;
+};
+
+// The program's one window: the settings panel with its three pages, the
+// preview, the menus and every command.
+// The number a colour field stands for: its leading digits, 0 without any,
+// at most 255.
+int ColorFieldValue(const QString& text);
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(EditorEnvironment environment, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Commands.
+  void ResetProject(bool askFirst);
+  // Empty path: ask the question and show the chooser first.
+  void OpenProject(const std::string& path);
+  // Empty path: ask for one (Save project As).
+  void SaveProject(const std::string& path);
+  void SaveProjectCommand();
+  void ExportUserbar();
+  void ClearRecentList();
+  // A recent entry, counted from 1.
+  void OpenRecentEntry(int position);
+  void ExitCommand();
+
+  // Copies the values that live in controls into the project, renders the
+  // userbar and the preview, and shows the preview.
+  void RenderUserbar();
+  void BuildMenuBar();
+
+  bool quitConfirmed() const { return quitFlag_; }
+  Project& project() { return project_; }
+  const RenderTargets& renderTargets() const { return targets_; }
+  EditorEnvironment& environment() { return env_; }
+
+  // The controls, by name.
+  QTabWidget* SettingsPanel = nullptr;
+  QFrame* PreviewFrame = nullptr;
+  QLabel* PreviewView = nullptr;
+  struct EffectRow {
+    QCheckBox* check = nullptr;
+    QComboBox* combo = nullptr;
+    QPushButton* colorButton = nullptr;
+    QPushButton* flipVertButton = nullptr;
+    QPushButton* flipHorizButton = nullptr;
+    QSlider* transparencyBar = nullptr;
+  };
+  std::array<EffectRow, 3> EffectRows;  // inner glow, scanlines, highlight
+  QCheckBox* BorderCheck = nullptr;
+  QPushButton* BorderColorButton = nullptr;
+  QComboBox* GradientTypeCombo = nullptr;
+  std::array<QSlider*, 6> ColorBars{};      // first R, G, B, second R, G, B
+  std::array<QLineEdit*, 6> ColorFields{};  // the fields under the bars
+  QTreeWidget* LayerList = nullptr;
+  QLineEdit* LayerNameField = nullptr;
+  QComboBox* LayerTypeCombo = nullptr;
+  QSlider* LayerTransparencyBar = nullptr;
+  QSlider* LayerScaleBar = nullptr;
+  QPushButton* MoveLeftButton = nullptr;
+  QPushButton* MoveUpButton = nullptr;
+  QPushButton* MoveRightButton = nullptr;
+  QPushButton* MoveDownButton = nullptr;
+  QLabel* PositionLabel = nullptr;
+  QSpinBox* PositionXSpin = nullptr;
+  QSpinBox* PositionYSpin = nullptr;
+  QPushButton* AddLayerButton = nullptr;
+  QPushButton* EditLayerButton = nullptr;
+  QPushButton* RemoveLayerButton = nullptr;
+  QPushButton* ForegroundButton = nullptr;
+  QPushButton* BackgroundButton = nullptr;
+
+ protected:
+  void closeEvent(class QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, class QEvent* event) override;
+
+ private:
+  QWidget* BuildGeneralPage();
+  QWidget* BuildBackgroundPage();
+  QWidget* BuildLayersPage();
+  void FillLists();
+  void RegisterShortcuts();
+
+  // Values written by the program into the controls, without running the
+  // handlers that would copy them back.
+  void ShowProjectInControls();
+  // The other way round: the values that live in controls into the project.
+  void SyncControlsToProject();
+  void SetEffectRowEnabled(EffectKind kind);
+  void SetBorderEnabled();
+  void SetColorBar(int index, int value);
+  void AppendLayerRow(const LayerBase& layer, bool isText);
+  void SelectLayerRow(int row);
+
+  // Handlers.
+  void OnEffectCheck(EffectKind kind);
+  void OnEffectColor(EffectKind kind);
+  void OnEffectFlip(EffectKind kind, bool vertical);
+  void OnBorderColor();
+  void OnColorBar(int index);
+  void OnColorField(int index);
+
+  bool ConfirmOpen();
+  void ApplyOpenedProject(Project opened);
+
+  EditorEnvironment env_;
+  Project project_;
+  RenderTargets targets_;
+  bool quitFlag_ = false;
+};
+
+}  // namespace tsw

@@ -1,0 +1,78 @@
+// The menu bar, rebuilt whenever the recent list changes, and the keyboard
+// shortcuts.
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include "app/icon_set.h"
+#include "app/main_window.h"
+#include "app/text_convert.h"
+
+#ifndef TSW_WEBSITE_DOMAIN
+#define TSW_WEBSITE_DOMAIN "www.tandrel.com"
+#endif
+
+namespace tsw {
+namespace {
+
+// A tab in a caption puts the text after it in the shortcut column; the keys
+// themselves are window shortcuts, so the items carry none of their own.
+QAction* Item(QMenu* menu, const QString& caption, int icon = -1) {
+  QAction* action = menu->addAction(caption);
+  if (icon >= 0) action->setIcon(IconSet(icon));
+  action->setIconVisibleInMenu(true);
+  return action;
+}
+
+}  // namespace
+
+void MainWindow::BuildMenuBar() {
+  auto* bar = new QMenuBar(this);
+  QMenu* file = bar->addMenu("File");
+  connect(Item(file, "New\tCtrl+N", kIconNew), &QAction::triggered, this, [this] { ResetProject(true); });
+  connect(Item(file, "Open project\tCtrl+O", kIconOpen), &QAction::triggered, this, [this] { OpenProject({}); });
+  connect(Item(file, "Save project\tCtrl+S", kIconSave), &QAction::triggered, this, [this] { SaveProjectCommand(); });
+  connect(Item(file, "Save project As"), &QAction::triggered, this, [this] { SaveProject({}); });
+  file->addSeparator();
+  connect(Item(file, "Save userbar\tCtrl+E"), &QAction::triggered, this, [this] { ExportUserbar(); });
+  if (!env_.recent.empty()) {
+    file->addSeparator();
+    QMenu* recent = file->addMenu("Recent projects");
+    connect(Item(recent, "Clear list", kIconClearList), &QAction::triggered, this, [this] { ClearRecentList(); });
+    recent->addSeparator();
+    for (std::size_t i = 0; i < env_.recent.size(); ++i) {
+      QString caption = FromPath(RecentEntryCaption(i, env_.recent[i]));
+      caption.replace('&', "&&");  // a file name is not a mnemonic
+      const int position = static_cast<int>(i) + 1;
+      connect(Item(recent, caption), &QAction::triggered, this, [this, position] { OpenRecentEntry(position); });
+    }
+  }
+  file->addSeparator();
+  connect(Item(file, "Exit\tAlt+F4", kIconExit), &QAction::triggered, this, [this] { ExitCommand(); });
+
+  QMenu* settings = bar->addMenu("Settings");
+  Item(settings, "Preferences", kIconPreferences);
+  QMenu* help = bar->addMenu("Help");
+  Item(help, "Contents\tF1", kIconHelp);
+  help->addSeparator();
+  Item(help, QString(TSW_WEBSITE_DOMAIN) + " Website", kIconWebsite);
+  help->addSeparator();
+  Item(help, "About", kIconAbout);
+
+  setMenuBar(bar);  // replaces, and deletes, the previous bar
+}
+
+void MainWindow::RegisterShortcuts() {
+  const auto shortcut = [this](const char* keys, auto handler) {
+    connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, handler);
+  };
+  shortcut("Ctrl+N", [this] { ResetProject(true); });
+  shortcut("Ctrl+O", [this] { OpenProject({}); });
+  shortcut("Ctrl+S", [this] { SaveProjectCommand(); });
+  shortcut("Ctrl+E", [this] { ExportUserbar(); });
+  shortcut("F1", [] {});  // the help file arrives with the help window
+}
+
+}  // namespace tsw

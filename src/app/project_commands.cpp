@@ -1,0 +1,166 @@
+// The File menu's commands: new, open, save, export, recent projects, exit.
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "app/main_window.h"
+#include "app/text_convert.h"
+#include "render/codecs/image_encode.h"
+#include "storage/project_file.h"
+
+namespace tsw {
+namespace {
+
+using Icon = UserInteraction::Icon;
+
+constexpr const char* kConfirmTitle = "Please confirm";
+constexpr const char* kNewQuestion =
+    "Creating a new project will erase any data in memory. If you are currently  working on a project, please "
+    "click 'No' and save it first. Do you want to continue?";
+constexpr const char* kOpenQuestion =
+    "Opening an existing project will erase any data in memory. If you are currently  working on a project, "
+    "please click 'No' and save it first. Do you want to continue?";
+constexpr const char* kReplaceQuestion = "The file already exists. Would you like to replace the existing file?";
+constexpr const char* kProjectFilter = "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*";
+constexpr const char* kExportFilter = "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp";
+
+bool RegularFileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string TrimBlanks(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+void MainWindow::ResetProject(bool askFirst) {
+  if (askFirst && !env_.ui->askYesNo(kConfirmTitle, kNewQuestion)) return;
+  setWindowTitle(Ui(ProgramTitle()));
+  SettingsPanel->setCurrentIndex(0);
+  ResetProjectValues(project_);
+  ShowProjectInControls();
+  {
+    const QSignalBlocker b1(LayerList), b2(LayerNameField), b3(LayerTypeCombo), b4(LayerTransparencyBar),
+        b5(LayerScaleBar), b6(PositionXSpin), b7(PositionYSpin);
+    LayerList->clear();
+    LayerNameField->clear();
+    LayerTypeCombo->setCurrentIndex(0);
+    LayerTransparencyBar->setValue(0);
+    LayerScaleBar->setValue(100);
+    LayerScaleBar->setEnabled(true);
+    PositionLabel->setText("Current position: 0,0");
+    PositionXSpin->setValue(0);
+    PositionYSpin->setValue(0);
+  }
+  if (askFirst) RenderUserbar();
+}
+
+bool MainWindow::ConfirmOpen() { return env_.ui->askYesNo(kConfirmTitle, kOpenQuestion); }
+
+void MainWindow::OpenProject(const std::string& givenPath) {
+  std::string path = givenPath;
+  if (path.empty()) {
+    if (!ConfirmOpen()) return;
+    path = env_.ui->chooseOpenFile({"Open project", "", kProjectFilter, 0}).path;
+    if (path.empty()) return;
+  }
+  ProjectReadResult read = ReadProjectFile(path, env_.fontDpi);
+  if (read.error == ProjectReadError::EmptyFile) {
+    env_.ui->showMessage("Error", std::string(ProjectReadMessage(read.error)), Icon::Error);
+    return;
+  }
+  ResetProject(false);
+  if (read.error != ProjectReadError::None) {
+    env_.ui->showMessage("Error", std::string(ProjectReadMessage(read.error)), Icon::Error);
+    RenderUserbar();  // the preview shows the new, empty project that is now in memory
+    return;
+  }
+  ApplyOpenedProject(std::move(read.project));
+  UpdateRecentList(env_.recent, path, env_.settings, env_.data.DataFolder);
+  BuildMenuBar();
+  RenderUserbar();
+}
+
+void MainWindow::ApplyOpenedProject(Project opened) {
+  project_ = std::move(opened);
+  setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
+  ShowProjectInControls();
+  for (LayerId id : project_.LayerOrder) {
+    const LayerRef layer = FindLayer(project_, id);
+    if (layer) AppendLayerRow(*layer.base(), layer.text != nullptr);
+  }
+  if (!project_.LayerOrder.empty()) {
+    SelectLayerRow(LayerList->topLevelItemCount() - 1);
+    const LayerRef last = FindLayer(project_, project_.LayerOrder.back());
+    const QSignalBlocker bx(PositionXSpin), by(PositionYSpin);
+    PositionXSpin->setValue(last.base()->PosX);
+    PositionYSpin->setValue(last.base()->PosY);
+  }
+}
+
+void MainWindow::SaveProject(const std::string& givenPath) {
+  std::string path = givenPath;
+  const bool chosen = path.empty();
+  if (chosen) {
+    path = env_.ui->chooseSaveFile({"Save project", "", kProjectFilter, 0}).path;
+    if (path.empty()) return;
+    path = WithProjectExtension(path);
+    if (RegularFileExists(path) && !env_.ui->askYesNo(kConfirmTitle, kReplaceQuestion)) return;
+    project_.ProjectPath = path;
+  }
+  SyncControlsToProject();  // the file stores the values the controls show
+  if (!WriteProjectFile(path, project_)) {
+    env_.ui->showMessage("Error", std::string(kProjectCannotCreateMessage), Icon::Error);
+    return;
+  }
+  if (chosen) setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
+}
+
+void MainWindow::SaveProjectCommand() {
+  if (TrimBlanks(project_.ProjectPath).empty())
+    SaveProject({});
+  else
+    SaveProject(project_.ProjectPath);
+}
+
+void MainWindow::ExportUserbar() {
+  if (targets_.userbar.empty()) {
+    env_.ui->showMessage("Error", "Couldn't get userbar image handle.", Icon::Error);
+    return;
+  }
+  const UserInteraction::FileChoice choice =
+      env_.ui->chooseSaveFile({"Please choose where to save the file", "", kExportFilter, 0});
+  if (choice.path.empty()) return;
+  const auto format = static_cast<ExportFormat>(choice.filterIndex >= 0 && choice.filterIndex <= 2 ? choice.filterIndex : 0);
+  const std::string path = ApplyExportExtension(choice.path, format);
+  RenderUserbar();
+  if (WriteImageFile(targets_.userbar, path, format))
+    env_.ui->showMessage("OK", "The image was saved successfully.", Icon::Information);
+  else
+    env_.ui->showMessage("Error", "The image couldn't be saved. Please check the path and try again.", Icon::Error);
+}
+
+void MainWindow::ClearRecentList() {
+  tsw::ClearRecentList(env_.recent, env_.data.DataFolder);
+  BuildMenuBar();
+}
+
+void MainWindow::OpenRecentEntry(int position) {
+  if (position < 1 || position > 11 || static_cast<std::size_t>(position) > env_.recent.size()) return;
+  const std::string path = env_.recent[static_cast<std::size_t>(position - 1)];
+  if (!ConfirmOpen()) return;
+  OpenProject(path);
+}
+
+}  // namespace tsw

@@ -1,0 +1,86 @@
+#include "app/qt_user_interaction.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "app/text_convert.h"
+
+namespace tsw {
+namespace {
+
+QMessageBox::Icon ToQtIcon(UserInteraction::Icon icon) {
+  switch (icon) {
+    case UserInteraction::Icon::Information: return QMessageBox::Information;
+    case UserInteraction::Icon::Warning: return QMessageBox::Warning;
+    case UserInteraction::Icon::Error: return QMessageBox::Critical;
+    case UserInteraction::Icon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction::FileRequest& request, bool save) {
+  QFileDialog dialog(parent, Ui(request.title), FromPath(request.initialName));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // The commands ask their own replace question where one is wanted.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = QtNameFilters(request.filter);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 0 && request.filterIndex < filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex]);
+  UserInteraction::FileChoice choice;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
+  choice.path = ToPath(dialog.selectedFiles().front());
+  choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+  if (choice.filterIndex < 0) choice.filterIndex = 0;
+  return choice;
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = Ui(filter).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    if (patterns == "*.*") patterns = "*";
+    // Qt reads the patterns from the last parentheses of the text.
+    const qsizetype open = description.lastIndexOf('(');
+    if (open >= 0) description = description.left(open).trimmed();
+    filters << description + " (" + patterns + ")";
+  }
+  return filters;
+}
+
+void QtUserInteraction::showMessage(const std::string& title, const std::string& text, Icon icon) {
+  QMessageBox box(ToQtIcon(icon), Ui(title), Ui(text), QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+bool QtUserInteraction::askYesNo(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, Ui(title), Ui(text), QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<RgbColor> QtUserInteraction::chooseColor(RgbColor start) {
+  const QColor initial(RedOf(start), GreenOf(start), BlueOf(start));
+  QColorDialog::setCustomColor(0, initial);
+  const QColor chosen = QColorDialog::getColor(initial, parent_);
+  if (!chosen.isValid()) return std::nullopt;
+  return MakeRgb(chosen.red(), chosen.green(), chosen.blue());
+}
+
+UserInteraction::FileChoice QtUserInteraction::chooseOpenFile(const FileRequest& request) {
+  return RunFileDialog(parent_, request, false);
+}
+
+UserInteraction::FileChoice QtUserInteraction::chooseSaveFile(const FileRequest& request) {
+  return RunFileDialog(parent_, request, true);
+}
+
+}  // namespace tsw

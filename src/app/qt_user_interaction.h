@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+
+#include "app/user_interaction.h"
+
+class QWidget;
+
+namespace tsw {
+
+// The real dialogs, modal to `parent`.
+class QtUserInteraction : public UserInteraction {
+ public:
+  explicit QtUserInteraction(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+
+  void showMessage(const std::string& title, const std::string& text, Icon icon) override;
+  bool askYesNo(const std::string& title, const std::string& text) override;
+  std::optional<RgbColor> chooseColor(RgbColor start) override;
+  FileChoice chooseOpenFile(const FileRequest& request) override;
+  FileChoice chooseSaveFile(const FileRequest& request) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*" as Qt name filters. Each
+// description keeps its text; "*.*" means every file, with or without a dot.
+QStringList QtNameFilters(const std::string& filter);
+
+}  // namespace tsw
