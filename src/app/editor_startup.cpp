@@ -40,15 +40,6 @@ void ShowSettingsMessage(UserInteraction& ui, AppSettingsLoad::Outcome outcome) 
     ui.showMessage("Warning!", std::string(kSettingsNotCreatedMessage), UserInteraction::Icon::Warning);
 }
 
-// A relative path typed in a terminal means a file in the folder the
-// program was started from; the program's own folder is tried otherwise.
-std::string CommandLineProjectPath(const std::string& path, const std::string& startFolder) {
-  if (path.front() == '/') return path;
-  const std::string fromStart = startFolder + "/" + path;
-  struct stat info {};
-  return ::stat(fromStart.c_str(), &info) == 0 ? fromStart : path;
-}
-
 // The controls use Tahoma 8 pt. Debian ships a metric-compatible Tahoma
 // with Wine's fonts, outside fontconfig's folders: register it when the
 // system has no Tahoma of its own.
@@ -61,6 +52,18 @@ void UseControlFont() {
 }
 
 }  // namespace
+
+std::optional<std::string> ProjectToOpenAtStart(const QStringList& arguments, const std::string& startFolder) {
+  if (arguments.size() != 1) return std::nullopt;
+  const std::string path = ToPath(arguments.front().trimmed());
+  if (path.empty()) return std::nullopt;
+  if (path.front() == '/') return path;
+  // A relative path typed in a terminal means a file in the folder the
+  // program was started from; the program's own folder is tried otherwise.
+  const std::string fromStart = startFolder + "/" + path;
+  struct stat info {};
+  return ::stat(fromStart.c_str(), &info) == 0 ? fromStart : path;
+}
 
 int RunEditor(int argc, char** argv) {
   if (!DisplayAvailable()) {
@@ -96,11 +99,8 @@ int RunEditor(int argc, char** argv) {
   if (!e.programFolder.empty() && ::chdir(e.programFolder.c_str()) != 0) {
     // Staying where we were started is the only sensible fallback.
   }
-  const QStringList args = QApplication::arguments().mid(1);
-  if (args.size() == 1) {
-    const QString path = args.front().trimmed();
-    if (!path.isEmpty()) window.OpenProject(CommandLineProjectPath(ToPath(path), startFolder));
-  }
+  if (const auto path = ProjectToOpenAtStart(QApplication::arguments().mid(1), startFolder))
+    window.OpenProject(*path);
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1024, 768);

@@ -125,6 +125,7 @@ void MainWindow::SyncControlsToProject() {
 void MainWindow::RenderUserbar() {
   SyncControlsToProject();
   tsw::RenderUserbar(project_, env_.catalogs, targets_);
+  ++renderCount_;
   PreviewView->setPixmap(QPixmap::fromImage(ToQImage(targets_.preview)));
 }
 

@@ -68,6 +68,7 @@ class MainWindow : public QMainWindow {
   void BuildMenuBar();
 
   bool quitConfirmed() const { return quitFlag_; }
+  int renderCount() const { return renderCount_; }
   Project& project() { return project_; }
   const RenderTargets& renderTargets() const { return targets_; }
   EditorEnvironment& environment() { return env_; }
@@ -145,6 +146,7 @@ class MainWindow : public QMainWindow {
   Project project_;
   RenderTargets targets_;
   bool quitFlag_ = false;
+  int renderCount_ = 0;
 };
 
 }  // namespace tsw
