@@ -93,6 +93,26 @@ QWidget* MainWindow::BuildLayersPage() {
   RemoveLayerButton = Button(page, "RemoveLayerButton", 223, 303, 100, "Remove", -1, "Remove the selected layer");
   ForegroundButton = Button(page, "ForegroundButton", 333, 303, 25, "", kIconUp, "Send layer to the foreground");
   BackgroundButton = Button(page, "BackgroundButton", 363, 303, 25, "", kIconDown, "Send layer to the background");
+
+  connect(LayerList, &QTreeWidget::itemSelectionChanged, this, [this] { OnLayerSelection(); });
+  connect(LayerList, &QTreeWidget::itemPressed, this, [this] { OnLayerSelection(); });
+  connect(LayerList, &QTreeWidget::itemDoubleClicked, this, [this] { OnLayerSelection(); });
+  // Every step of a drag changes the selected layer at once.
+  connect(LayerTransparencyBar, &QSlider::valueChanged, this, [this] { OnLayerTransparency(); });
+  connect(LayerScaleBar, &QSlider::valueChanged, this, [this] { OnLayerScale(); });
+  connect(MoveLeftButton, &QPushButton::clicked, this, [this] { OnMoveLayer(-1, 0); });
+  connect(MoveUpButton, &QPushButton::clicked, this, [this] { OnMoveLayer(0, -1); });
+  connect(MoveRightButton, &QPushButton::clicked, this, [this] { OnMoveLayer(1, 0); });
+  connect(MoveDownButton, &QPushButton::clicked, this, [this] { OnMoveLayer(0, 1); });
+  // Values the program writes into the spin fields are written with their
+  // signals blocked, so these run for the user's changes only.
+  connect(PositionXSpin, &QSpinBox::valueChanged, this, [this] { OnPositionSpin(true); });
+  connect(PositionYSpin, &QSpinBox::valueChanged, this, [this] { OnPositionSpin(false); });
+  connect(AddLayerButton, &QPushButton::clicked, this, [this] { OnAddLayer(); });
+  connect(EditLayerButton, &QPushButton::clicked, this, [this] { OnEditLayer(); });
+  connect(RemoveLayerButton, &QPushButton::clicked, this, [this] { OnRemoveLayer(); });
+  connect(ForegroundButton, &QPushButton::clicked, this, [this] { OnReorderLayer(true); });
+  connect(BackgroundButton, &QPushButton::clicked, this, [this] { OnReorderLayer(false); });
   return page;
 }
 

@@ -139,6 +139,19 @@ class MainWindow : public QMainWindow {
   void OnColorBar(int index);
   void OnColorField(int index);
 
+  // Layer list operations.
+  LayerRef SelectedLayer();
+  void OnLayerSelection();
+  void OnLayerTransparency();
+  void OnLayerScale();
+  void OnMoveLayer(int dx, int dy);
+  void OnPositionSpin(bool x);
+  void OnAddLayer();
+  void OnEditLayer();
+  void OnRemoveLayer();
+  void OnReorderLayer(bool towardsTop);
+  void ShowLayerPosition(const LayerBase& layer);
+
   bool ConfirmOpen();
   void ApplyOpenedProject(Project opened);
 

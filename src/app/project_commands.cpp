@@ -100,12 +100,9 @@ void MainWindow::ApplyOpenedProject(Project opened) {
     const LayerRef layer = FindLayer(project_, id);
     if (layer) AppendLayerRow(*layer.base(), layer.text != nullptr);
   }
-  if (!project_.LayerOrder.empty()) {
+  if (LayerList->topLevelItemCount() > 0) {
     SelectLayerRow(LayerList->topLevelItemCount() - 1);
-    const LayerRef last = FindLayer(project_, project_.LayerOrder.back());
-    const QSignalBlocker bx(PositionXSpin), by(PositionYSpin);
-    PositionXSpin->setValue(last.base()->PosX);
-    PositionYSpin->setValue(last.base()->PosY);
+    OnLayerSelection();
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QStringList>
+
+#include <cmath>
 
 #include "app/text_convert.h"
 
@@ -81,6 +84,22 @@ UserInteraction::FileChoice QtUserInteraction::chooseOpenFile(const FileRequest&
 
 UserInteraction::FileChoice QtUserInteraction::chooseSaveFile(const FileRequest& request) {
   return RunFileDialog(parent_, request, true);
+}
+
+std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const FontRequest& request) {
+  QFont initial(Ui(request.face));
+  initial.setPointSize(request.points > 0 ? request.points : 8);
+  initial.setBold(request.bold);
+  initial.setItalic(request.italic);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, initial, parent_, "Font", QFontDialog::FontDialogOptions());
+  if (!ok) return std::nullopt;
+  FontChoice choice;
+  choice.face = ToProjectText(chosen.family());
+  choice.tenthsOfPoint = static_cast<int>(std::lround(chosen.pointSizeF() * 10.0));
+  choice.weight = chosen.weight();
+  choice.italic = chosen.italic();
+  return choice;
 }
 
 }  // namespace tsw

@@ -19,6 +19,7 @@ class QtUserInteraction : public UserInteraction {
   std::optional<RgbColor> chooseColor(RgbColor start) override;
   FileChoice chooseOpenFile(const FileRequest& request) override;
   FileChoice chooseSaveFile(const FileRequest& request) override;
+  std::optional<FontChoice> chooseFont(const FontRequest& request) override;
 
  private:
   QWidget* parent_;

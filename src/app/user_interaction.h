@@ -29,6 +29,21 @@ class UserInteraction {
     int filterIndex = 0;  // the filter selected when the user confirmed
   };
 
+  // A font chooser's start and result. The size comes back in tenths of a
+  // point and the weight on the 100..900 scale (700 is bold).
+  struct FontRequest {
+    std::string face;
+    int points = 8;
+    bool bold = false;
+    bool italic = false;
+  };
+  struct FontChoice {
+    std::string face;
+    int tenthsOfPoint = 80;
+    int weight = 400;
+    bool italic = false;
+  };
+
   virtual ~UserInteraction() = default;
 
   // A message box with an OK button.
@@ -40,6 +55,8 @@ class UserInteraction {
   virtual std::optional<RgbColor> chooseColor(RgbColor start) = 0;
   virtual FileChoice chooseOpenFile(const FileRequest& request) = 0;
   virtual FileChoice chooseSaveFile(const FileRequest& request) = 0;
+  // Screen fonts without effects (no underline, strike-out or colour).
+  virtual std::optional<FontChoice> chooseFont(const FontRequest& request) = 0;
 };
 
 }  // namespace tsw

@@ -24,6 +24,8 @@ class ScriptedInteraction : public UserInteraction {
   std::deque<bool> answers;                        // Yes/No questions; No when empty
   std::deque<std::optional<RgbColor>> colors;      // colour choosers; cancel when empty
   std::deque<FileChoice> files;                    // file choosers; cancel when empty
+  std::deque<std::optional<FontChoice>> fonts;     // font choosers; cancel when empty
+  std::vector<FontRequest> fontRequests;           // how each font chooser started
   std::vector<Asked> asked;
 
   void showMessage(const std::string& title, const std::string& text, Icon icon) override {
@@ -38,6 +40,11 @@ class ScriptedInteraction : public UserInteraction {
     return Pop(colors, std::optional<RgbColor>{});
   }
   FileChoice chooseOpenFile(const FileRequest& r) override { return File("open", r); }
+  std::optional<FontChoice> chooseFont(const FontRequest& r) override {
+    asked.push_back({"font", "", r.face, Icon::Information});
+    fontRequests.push_back(r);
+    return Pop(fonts, std::optional<FontChoice>{});
+  }
   FileChoice chooseSaveFile(const FileRequest& r) override { return File("save", r); }
 
   // The last thing asked, or an empty record.

@@ -1,0 +1,148 @@
+#include "dialogs/image_layer_dialog.h"
+
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/icon_set.h"
+#include "app/text_convert.h"
+#include "dialogs/layer_dialog_window.h"
+#include "render/codecs/image_decode.h"
+
+namespace tsw {
+namespace {
+
+constexpr const char* kImageFilter = "Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*";
+
+QPushButton* IconButton(QWidget* parent, int x, int y, int icon, const char* tooltip) {
+  auto* button = new QPushButton(parent);
+  button->setGeometry(x, y, 25, 25);
+  button->setIcon(IconSet(icon));
+  button->setIconSize(QSize(16, 16));
+  button->setToolTip(tooltip);
+  return button;
+}
+
+QCheckBox* Check(QWidget* parent, const char* text, int y, bool checked) {
+  auto* box = new QCheckBox(text, parent);
+  box->setGeometry(10, y, 360, 15);
+  box->setChecked(checked);
+  return box;
+}
+
+bool NonEmptyFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+}  // namespace
+
+void ApplyImageLayerRecord(ImageLayer& layer, ImageLayerRecord record) {
+  layer.ImagePath = std::move(record.ImagePath);
+  layer.LoadedImage = std::move(record.LoadedImage);
+  layer.KeyedImage = std::move(record.KeyedImage);
+  layer.UseTransparency = record.UseTransparency;
+  layer.TransparencyColor = record.TransparencyColor;
+  layer.FlipX = record.FlipX;
+  layer.FlipY = record.FlipY;
+}
+
+ImageLayerDialog::ImageLayerDialog(QWidget* mainWindow, UserInteraction& ui, const ImageLayer* layer)
+    : QDialog(nullptr), ui_(ui) {
+  ImageLayerRecord start;
+  if (layer != nullptr) {
+    start.ImagePath = layer->ImagePath;
+    start.UseTransparency = layer->UseTransparency;
+    start.TransparencyColor = layer->TransparencyColor;
+    start.FlipX = layer->FlipX;
+    start.FlipY = layer->FlipY;
+  }
+  SetUpLayerDialog(*this, mainWindow, "Add image layer", 380, 204);
+
+  (new QLabel("Image file (bmp, png, jpg):", this))->setGeometry(10, 15, 330, 15);
+  pathField = new QLineEdit(FromPath(start.ImagePath), this);
+  pathField->setGeometry(10, 40, 360, 20);
+  browseButton = IconButton(this, 345, 10, kIconBrowse, "Browse");
+  transparencyCheck = Check(this, "Set image transparency color:", 70, start.UseTransparency != 0);
+  colorSwatch = new QLineEdit(this);  // only its background means anything
+  colorSwatch->setGeometry(10, 90, 330, 20);
+  colorButton = IconButton(this, 345, 88, kIconChooseColor, "Choose color");
+  flipXCheck = Check(this, "Flip image around the X axis", 120, start.FlipX != 0);
+  flipYCheck = Check(this, "Flip image around the Y axis", 140, start.FlipY != 0);
+  auto* separator = new QFrame(this);
+  separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  separator->setGeometry(10, 165, 360, 10);
+  cancelButton = new QPushButton("Cancel", this);
+  cancelButton->setGeometry(90, 175, 95, 25);
+  acceptButton = new QPushButton("Accept", this);
+  acceptButton->setGeometry(190, 175, 95, 25);
+  acceptButton->setDefault(true);
+  SetSwatchColor(start.TransparencyColor);
+  ApplyEnablingRule();
+
+  connect(browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
+  connect(transparencyCheck, &QCheckBox::clicked, this, [this] { ApplyEnablingRule(); });
+  connect(colorButton, &QPushButton::clicked, this, [this] { OnChooseColor(); });
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(acceptButton, &QPushButton::clicked, this, [this] { OnAccept(); });
+}
+
+void ImageLayerDialog::ApplyEnablingRule() {
+  const bool on = transparencyCheck->isChecked();
+  colorSwatch->setEnabled(on);
+  colorButton->setEnabled(on);
+}
+
+void ImageLayerDialog::SetSwatchColor(RgbColor color) {
+  swatchColor_ = color & 0xFFFFFFu;
+  const QColor c(RedOf(swatchColor_), GreenOf(swatchColor_), BlueOf(swatchColor_));
+  // A style sheet keeps the colour visible while the swatch is disabled too.
+  colorSwatch->setStyleSheet(QString("QLineEdit { background-color: %1; }").arg(c.name()));
+}
+
+void ImageLayerDialog::OnBrowse() {
+  const std::string path = ui_.chooseOpenFile({"Open image file", ToPath(pathField->text()), kImageFilter, 0}).path;
+  if (!path.empty() && NonEmptyFile(path)) pathField->setText(FromPath(path));
+}
+
+void ImageLayerDialog::OnChooseColor() {
+  if (const auto chosen = ui_.chooseColor(swatchColor_)) SetSwatchColor(*chosen);
+}
+
+void ImageLayerDialog::OnAccept() {
+  const std::string path = ToPath(pathField->text());
+  if (path.empty()) {
+    ui_.showMessage("Information", "Please choose an image file!", UserInteraction::Icon::Information);
+    return;
+  }
+  ImageLoadResult loaded = LoadImageFile(path);  // always anew, decided by content
+  if (!loaded.image) {
+    ui_.showMessage("Information", "Error loading image file. Please check the file and try again!",
+                    UserInteraction::Icon::Information);
+    return;
+  }
+  ImageLayer layer;
+  layer.ImagePath = path;
+  layer.UseTransparency = transparencyCheck->isChecked() ? 1 : 0;
+  layer.TransparencyColor = swatchColor_;
+  layer.FlipX = flipXCheck->isChecked() ? 1 : 0;
+  layer.FlipY = flipYCheck->isChecked() ? 1 : 0;
+  SetLayerImage(layer, std::move(*loaded.image));
+  result_ = ImageLayerRecord{layer.ImagePath,       std::move(layer.LoadedImage), std::move(layer.KeyedImage),
+                             layer.UseTransparency, layer.TransparencyColor,      layer.FlipX,
+                             layer.FlipY};
+  accept();
+}
+
+std::optional<ImageLayerRecord> RunImageLayerDialog(QWidget* mainWindow, UserInteraction& ui, const ImageLayer* layer) {
+  const MainWindowDisabled disabled(mainWindow);
+  ImageLayerDialog dialog(mainWindow, ui, layer);
+  dialog.exec();
+  return dialog.takeResult();
+}
+
+}  // namespace tsw

@@ -1,0 +1,32 @@
+#include "dialogs/layer_dialog_window.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tsw {
+
+void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight) {
+  dialog.setWindowTitle(title);
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  dialog.setFixedSize(clientWidth, clientHeight);
+  dialog.setModal(true);
+  if (mainWindow != nullptr) {
+    const QRect frame = mainWindow->frameGeometry();
+    const int x = frame.x() + (frame.width() - clientWidth) / 2;
+    const int y = frame.y() + (frame.height() - clientHeight) / 2;
+    dialog.move(std::max(x, 0), std::max(y, 0));
+  }
+}
+
+MainWindowDisabled::MainWindowDisabled(QWidget* mainWindow) : mainWindow_(mainWindow) {
+  if (mainWindow_ != nullptr) mainWindow_->setEnabled(false);
+}
+
+MainWindowDisabled::~MainWindowDisabled() {
+  if (mainWindow_ == nullptr) return;
+  mainWindow_->setEnabled(true);
+  mainWindow_->activateWindow();
+}
+
+}  // namespace tsw
