@@ -2,6 +2,7 @@
 // vertical bar with a number field under it.
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,16 @@ void MainWindow::OnColorField(int index) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Text fields claim keys such as Ctrl+E (end of line) for themselves;
+    // the window's own shortcuts must work wherever the focus is.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (widget != nullptr && isAncestorOf(widget) && IsWindowShortcut(key->keyCombination())) {
+      event->ignore();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     for (int i = 0; i < 6; ++i)
       if (watched == ColorFields[static_cast<std::size_t>(i)]) OnColorField(i);

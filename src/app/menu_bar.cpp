@@ -1,6 +1,7 @@
 // The menu bar, rebuilt whenever the recent list changes, and the keyboard
 // shortcuts.
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,7 +65,14 @@ void MainWindow::BuildMenuBar() {
   setMenuBar(bar);  // replaces, and deletes, the previous bar
 }
 
+bool IsWindowShortcut(QKeyCombination keys) {
+  for (const char* text : {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+E", "F1"})
+    if (QKeySequence(text)[0] == keys) return true;
+  return false;
+}
+
 void MainWindow::RegisterShortcuts() {
+  qApp->installEventFilter(this);
   const auto shortcut = [this](const char* keys, auto handler) {
     connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, handler);
   };

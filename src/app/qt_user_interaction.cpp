@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -91,6 +92,9 @@ std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const F
   initial.setPointSize(request.points > 0 ? request.points : 8);
   initial.setBold(request.bold);
   initial.setItalic(request.italic);
+  // Start at the face the system really uses for the name (Arial is often
+  // served by a metric twin), so the chooser shows something it lists.
+  initial.setFamily(QFontInfo(initial).family());
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, initial, parent_, "Font", QFontDialog::FontDialogOptions());
   if (!ok) return std::nullopt;
