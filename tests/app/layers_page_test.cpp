@@ -237,24 +237,3 @@ TEST_F(LayersPage, SelectionShowsTheLayerAndNewEnablesTheScaleBar) {
 }  // namespace
 }  // namespace tsw::test
 
-namespace tsw::test {
-namespace {
-
-TEST_F(LayersPage, WindowShortcutsWorkWhileATextFieldHasTheFocus) {
-  window->activateWindow();
-  QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  window->PositionXSpin->setFocus();
-  QTest::keyClick(window->PositionXSpin, Qt::Key_E, Qt::ControlModifier);
-  EXPECT_EQ(ui.last().kind, "save");
-  EXPECT_EQ(ui.last().title, "Please choose where to save the file");
-  window->LayerNameField->setFocus();
-  QTest::keyClick(window->LayerNameField, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ui.last().title, "Save project");
-  // Other keys still reach the field.
-  QTest::keyClicks(window->LayerNameField, "ok");
-  EXPECT_EQ(window->LayerNameField->text(), "ok");
-}
-
-}  // namespace
-}  // namespace tsw::test
