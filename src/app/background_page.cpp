@@ -68,7 +68,6 @@ QWidget* MainWindow::BuildBackgroundPage() {
     field->setGeometry(c.fieldX, 298, 30, 20);
     field->setValidator(digits);
     field->setAlignment(Qt::AlignCenter);
-    field->installEventFilter(this);
     ColorBars[static_cast<std::size_t>(i)] = bar;
     ColorFields[static_cast<std::size_t>(i)] = field;
     connect(bar, &QSlider::valueChanged, this, [this, i] { OnColorBar(i); });

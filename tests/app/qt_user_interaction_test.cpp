@@ -1,0 +1,153 @@
+// The real dialogs behind the interaction service: what they show and what
+// they hand back, answered the way a user would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/qt_user_interaction.h"
+#include "core/scratch_folder.h"
+
+namespace tsw::test {
+namespace {
+
+constexpr const char* kProjectFilter = "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*";
+constexpr const char* kExportFilter = "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp";
+
+// Hands the next modal dialog of type `Dialog` to `answer` once it is up.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog*)> answer) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+      poll->stop();
+      poll->deleteLater();
+      answer(dialog);
+    }
+  });
+  poll->start();
+}
+
+TEST(QtUserInteraction, NameFiltersKeepTheDescriptionsAndTakeTheirPatterns) {
+  EXPECT_EQ(QtNameFilters(kProjectFilter), QStringList({"TSW project (*.tsw)", "All files (*)"}));
+  EXPECT_EQ(QtNameFilters(kExportFilter), QStringList({"PNG file (*.png)", "JPG file (*.jpg)", "BMP file (*.bmp)"}));
+  EXPECT_EQ(QtNameFilters("Pictures (*.png;*.jpg)|*.png;*.jpg|Raw|*.raw"),
+            QStringList({"Pictures (*.png *.jpg)", "Raw (*.raw)"}));
+}
+
+TEST(QtUserInteraction, MessagesShowTitleTextAndIconWithOneButton) {
+  struct Case {
+    UserInteraction::Icon icon;
+    QMessageBox::Icon shown;
+  };
+  const Case cases[] = {{UserInteraction::Icon::Information, QMessageBox::Information},
+                        {UserInteraction::Icon::Warning, QMessageBox::Warning},
+                        {UserInteraction::Icon::Error, QMessageBox::Critical}};
+  for (const Case& c : cases) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = static_cast<int>(box->buttons().size());
+      box->button(QMessageBox::Ok)->click();
+    });
+    QtUserInteraction().showMessage("OK", "The image was saved successfully.", c.icon);
+    EXPECT_EQ(title, "OK");
+    EXPECT_EQ(text, "The image was saved successfully.");
+    EXPECT_EQ(icon, c.shown);
+    EXPECT_EQ(buttons, 1);
+  }
+}
+
+TEST(QtUserInteraction, QuestionsAnswerYesOrNo) {
+  for (const QMessageBox::StandardButton pressed : {QMessageBox::Yes, QMessageBox::No}) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool yesIsDefault = false;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+      box->button(pressed)->click();
+    });
+    const bool answer = QtUserInteraction().askYesNo("Please confirm", "Are you sure you want to quit Tandrel Stripewright?");
+    EXPECT_EQ(answer, pressed == QMessageBox::Yes);
+    EXPECT_EQ(title, "Please confirm");
+    EXPECT_EQ(text, "Are you sure you want to quit Tandrel Stripewright?");
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_TRUE(yesIsDefault);
+  }
+}
+
+TEST(QtUserInteraction, TheSaveChooserReportsTheFilterTheUserPicked) {
+  ScratchFolder folder;
+  QString title, preselected;
+  QStringList filters;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    title = dialog->windowTitle();
+    filters = dialog->nameFilters();
+    preselected = dialog->selectedNameFilter();
+    dialog->selectNameFilter("BMP file (*.bmp)");
+    dialog->selectFile(QString::fromStdString(folder / "bar.png"));
+    static_cast<QDialog*>(dialog)->accept();  // the Save button
+  });
+  const auto choice = QtUserInteraction().chooseSaveFile({"Please choose where to save the file", "", kExportFilter, 0});
+  EXPECT_EQ(title, "Please choose where to save the file");
+  EXPECT_EQ(filters, QStringList({"PNG file (*.png)", "JPG file (*.jpg)", "BMP file (*.bmp)"}));
+  EXPECT_EQ(preselected, "PNG file (*.png)");
+  EXPECT_EQ(choice.path, folder / "bar.png");  // the name as typed: the command adds the extension
+  EXPECT_EQ(choice.filterIndex, 2);
+}
+
+TEST(QtUserInteraction, TheOpenChooserReturnsTheFileOrNothingWhenCancelled) {
+  ScratchFolder folder;
+  const std::string existing = folder / "night.tsw";
+  WriteFileBytes(existing, "x");
+  for (const bool accept : {true, false}) {
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      mode = dialog->fileMode();
+      dialog->selectFile(QString::fromStdString(existing));
+      if (accept)
+        static_cast<QDialog*>(dialog)->accept();  // the Open button
+      else
+        dialog->reject();
+    });
+    const auto choice = QtUserInteraction().chooseOpenFile({"Open project", "", kProjectFilter, 0});
+    EXPECT_EQ(mode, QFileDialog::ExistingFile);
+    EXPECT_EQ(choice.path, accept ? existing : "");
+  }
+}
+
+TEST(QtUserInteraction, TheColourChooserStartsAtTheColourAndRemembersIt) {
+  const RgbColor start = MakeRgb(10, 20, 30);
+  for (const bool accept : {true, false}) {
+    QColor shown;
+    WhenShown<QColorDialog>([&](QColorDialog* dialog) {
+      shown = dialog->currentColor();
+      dialog->setCurrentColor(QColor(200, 100, 50));
+      if (accept)
+        dialog->accept();
+      else
+        dialog->reject();
+    });
+    const auto chosen = QtUserInteraction().chooseColor(start);
+    EXPECT_EQ(shown, QColor(10, 20, 30));
+    EXPECT_EQ(QColorDialog::customColor(0), QColor(10, 20, 30));
+    EXPECT_EQ(chosen, accept ? std::optional<RgbColor>(MakeRgb(200, 100, 50)) : std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace tsw::test
