@@ -11,16 +11,6 @@
 namespace tsw {
 namespace {
 
-QPushButton* IconButton(QWidget* page, const char* name, int x, int y, int icon, const char* tooltip) {
-  auto* button = new QPushButton(page);
-  button->setObjectName(name);
-  button->setGeometry(x, y, 25, 25);
-  button->setIcon(IconSet(icon));
-  button->setIconSize(QSize(16, 16));
-  button->setToolTip(tooltip);
-  return button;
-}
-
 struct RowNames {
   const char* check;
   const char* caption;
@@ -54,9 +44,9 @@ QWidget* MainWindow::BuildGeneralPage() {
     row.combo = new QComboBox(page);
     row.combo->setObjectName(names.combo);
     row.combo->setGeometry(12, 33 + top, 285, 20);
-    row.colorButton = IconButton(page, names.color, 302, 31 + top, kIconChooseColor, "Choose color");
-    row.flipVertButton = IconButton(page, names.flipVert, 332, 31 + top, kIconFlipVertical, "Flip vertical");
-    row.flipHorizButton = IconButton(page, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, "Flip horizontal");
+    row.colorButton = MakeIconButton(page, names.color, 302, 31 + top, kIconChooseColor, "Choose color");
+    row.flipVertButton = MakeIconButton(page, names.flipVert, 332, 31 + top, kIconFlipVertical, "Flip vertical");
+    row.flipHorizButton = MakeIconButton(page, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, "Flip horizontal");
     row.transparencyBar = new QSlider(Qt::Horizontal, page);
     row.transparencyBar->setObjectName(names.bar);
     row.transparencyBar->setGeometry(12, 63 + top, 375, 20);
@@ -78,7 +68,7 @@ QWidget* MainWindow::BuildGeneralPage() {
   BorderCheck = new QCheckBox("Add borders to the userbar", page);
   BorderCheck->setObjectName("BorderCheck");
   BorderCheck->setGeometry(12, 313, 345, 15);
-  BorderColorButton = IconButton(page, "BorderColorButton", 362, 308, kIconChooseColor, "Choose color");
+  BorderColorButton = MakeIconButton(page, "BorderColorButton", 362, 308, kIconChooseColor, "Choose color");
   connect(BorderCheck, &QCheckBox::clicked, this, [this] {
     SetBorderEnabled();
     RenderUserbar();

@@ -1,6 +1,7 @@
 #include "app/icon_set.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QStringList>
 
 #include <array>
@@ -27,6 +28,16 @@ const QIcon& IconSet(int index) {
   static const QIcon none;
   if (index < 0 || index >= kIconCount) return none;
   return icons[static_cast<std::size_t>(index)];
+}
+
+QPushButton* MakeIconButton(QWidget* parent, const char* name, int x, int y, int icon, const char* tooltip) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(name);
+  button->setGeometry(x, y, 25, 25);
+  button->setIcon(IconSet(icon));
+  button->setIconSize(QSize(16, 16));
+  button->setToolTip(tooltip);
+  return button;
 }
 
 QIcon ApplicationIcon() { return QIcon(":/icons/app.svg"); }

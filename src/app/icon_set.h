@@ -2,6 +2,9 @@
 
 #include <QIcon>
 
+class QPushButton;
+class QWidget;
+
 namespace tsw {
 
 // The program's 21 icons, by their fixed index.
@@ -33,6 +36,9 @@ enum IconIndex {
 // Loaded once from the program's resources; an index out of range gives an
 // empty icon.
 const QIcon& IconSet(int index);
+// A 25 x 25 button at (x, y) showing a 16 x 16 icon, with a tooltip.
+QPushButton* MakeIconButton(QWidget* parent, const char* name, int x, int y, int icon, const char* tooltip);
+
 // The program's own icon, for its windows.
 QIcon ApplicationIcon();
 

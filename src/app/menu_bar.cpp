@@ -7,6 +7,9 @@
 #include <QMenuBar>
 #include <QShortcut>
 
+#include <functional>
+#include <iterator>
+
 #include "app/icon_set.h"
 #include "app/main_window.h"
 #include "app/text_convert.h"
@@ -65,22 +68,27 @@ void MainWindow::BuildMenuBar() {
   setMenuBar(bar);  // replaces, and deletes, the previous bar
 }
 
+// The keys of the window's shortcuts, in the order RegisterShortcuts binds them.
+constexpr const char* kShortcutKeys[] = {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+E", "F1"};
+
 bool IsWindowShortcut(QKeyCombination keys) {
-  for (const char* text : {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+E", "F1"})
+  for (const char* text : kShortcutKeys)
     if (QKeySequence(text)[0] == keys) return true;
   return false;
 }
 
 void MainWindow::RegisterShortcuts() {
-  qApp->installEventFilter(this);
-  const auto shortcut = [this](const char* keys, auto handler) {
-    connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, handler);
+  const std::function<void()> commands[] = {
+      [this] { ResetProject(true); },
+      [this] { OpenProject({}); },
+      [this] { SaveProjectCommand(); },
+      [this] { ExportUserbar(); },
+      [] {},  // F1: the help file arrives with the help window
   };
-  shortcut("Ctrl+N", [this] { ResetProject(true); });
-  shortcut("Ctrl+O", [this] { OpenProject({}); });
-  shortcut("Ctrl+S", [this] { SaveProjectCommand(); });
-  shortcut("Ctrl+E", [this] { ExportUserbar(); });
-  shortcut("F1", [] {});  // the help file arrives with the help window
+  for (std::size_t i = 0; i < std::size(kShortcutKeys); ++i)
+    connect(new QShortcut(QKeySequence(kShortcutKeys[i]), this), &QShortcut::activated, this, commands[i]);
+  // Sees the keys before a focused text field can claim them (see eventFilter).
+  qApp->installEventFilter(this);
 }
 
 }  // namespace tsw

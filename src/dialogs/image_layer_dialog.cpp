@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <tuple>
 
 #include "app/icon_set.h"
 #include "app/text_convert.h"
@@ -17,15 +18,6 @@ namespace tsw {
 namespace {
 
 constexpr const char* kImageFilter = "Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*";
-
-QPushButton* IconButton(QWidget* parent, int x, int y, int icon, const char* tooltip) {
-  auto* button = new QPushButton(parent);
-  button->setGeometry(x, y, 25, 25);
-  button->setIcon(IconSet(icon));
-  button->setIconSize(QSize(16, 16));
-  button->setToolTip(tooltip);
-  return button;
-}
 
 QCheckBox* Check(QWidget* parent, const char* text, int y, bool checked) {
   auto* box = new QCheckBox(text, parent);
@@ -66,28 +58,20 @@ ImageLayerDialog::ImageLayerDialog(QWidget* mainWindow, UserInteraction& ui, con
   (new QLabel("Image file (bmp, png, jpg):", this))->setGeometry(10, 15, 330, 15);
   pathField = new QLineEdit(FromPath(start.ImagePath), this);
   pathField->setGeometry(10, 40, 360, 20);
-  browseButton = IconButton(this, 345, 10, kIconBrowse, "Browse");
+  browseButton = MakeIconButton(this, "BrowseButton", 345, 10, kIconBrowse, "Browse");
   transparencyCheck = Check(this, "Set image transparency color:", 70, start.UseTransparency != 0);
   colorSwatch = new QLineEdit(this);  // only its background means anything
   colorSwatch->setGeometry(10, 90, 330, 20);
-  colorButton = IconButton(this, 345, 88, kIconChooseColor, "Choose color");
+  colorButton = MakeIconButton(this, "ColorButton", 345, 88, kIconChooseColor, "Choose color");
   flipXCheck = Check(this, "Flip image around the X axis", 120, start.FlipX != 0);
   flipYCheck = Check(this, "Flip image around the Y axis", 140, start.FlipY != 0);
-  auto* separator = new QFrame(this);
-  separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  separator->setGeometry(10, 165, 360, 10);
-  cancelButton = new QPushButton("Cancel", this);
-  cancelButton->setGeometry(90, 175, 95, 25);
-  acceptButton = new QPushButton("Accept", this);
-  acceptButton->setGeometry(190, 175, 95, 25);
-  acceptButton->setDefault(true);
+  std::tie(cancelButton, acceptButton) = AddDialogButtons(*this, 165, 175);
   SetSwatchColor(start.TransparencyColor);
   ApplyEnablingRule();
 
   connect(browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
   connect(transparencyCheck, &QCheckBox::clicked, this, [this] { ApplyEnablingRule(); });
   connect(colorButton, &QPushButton::clicked, this, [this] { OnChooseColor(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(acceptButton, &QPushButton::clicked, this, [this] { OnAccept(); });
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/layer_dialog_window.h"
 
+#include <QFrame>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +19,19 @@ void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, i
     const int y = frame.y() + (frame.height() - clientHeight) / 2;
     dialog.move(std::max(x, 0), std::max(y, 0));
   }
+}
+
+std::pair<QPushButton*, QPushButton*> AddDialogButtons(QDialog& dialog, int separatorY, int buttonsY) {
+  auto* separator = new QFrame(&dialog);
+  separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  separator->setGeometry(10, separatorY, 360, 10);
+  auto* cancel = new QPushButton("Cancel", &dialog);
+  cancel->setGeometry(90, buttonsY, 95, 25);
+  auto* accept = new QPushButton("Accept", &dialog);
+  accept->setGeometry(190, buttonsY, 95, 25);
+  accept->setDefault(true);
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  return {cancel, accept};
 }
 
 MainWindowDisabled::MainWindowDisabled(QWidget* mainWindow) : mainWindow_(mainWindow) {

@@ -2,12 +2,20 @@
 
 #include <QDialog>
 
+#include <utility>
+
+class QPushButton;
+
 namespace tsw {
 
 // The frame both layer dialogs share: a fixed client size, a title bar with
 // nothing on it, centred over the main window but never off the top or
 // left edge of the screen.
 void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight);
+
+// The etched line at `separatorY` and the Cancel and Accept buttons at
+// `buttonsY` that end both dialogs; Cancel rejects, Accept is the default.
+std::pair<QPushButton*, QPushButton*> AddDialogButtons(QDialog& dialog, int separatorY, int buttonsY);
 
 // Keeps the main window disabled while a layer dialog runs, and enables and
 // activates it again afterwards.

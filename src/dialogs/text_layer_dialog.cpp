@@ -1,10 +1,11 @@
 #include "dialogs/text_layer_dialog.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <tuple>
 
 #include "app/icon_set.h"
 #include "app/text_convert.h"
@@ -12,15 +13,6 @@
 
 namespace tsw {
 namespace {
-
-QPushButton* IconButton(QWidget* parent, int x, int y, int icon, const char* tooltip) {
-  auto* button = new QPushButton(parent);
-  button->setGeometry(x, y, 25, 25);
-  button->setIcon(IconSet(icon));
-  button->setIconSize(QSize(16, 16));
-  button->setToolTip(tooltip);
-  return button;
-}
 
 }  // namespace
 
@@ -61,7 +53,7 @@ TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const
   textField = new QLineEdit(FromProjectText(working_.TextContent), this);
   textField->setObjectName("TextField");
   textField->setGeometry(10, 40, 360, 20);
-  colorButton = IconButton(this, 345, 10, kIconChooseColor, "Choose color");
+  colorButton = MakeIconButton(this, "ColorButton", 345, 10, kIconChooseColor, "Choose color");
   (new QLabel("Font:", this))->setGeometry(10, 70, 360, 15);
   internalFontChoice = new QRadioButton("Use internal font (a-z, numbers, special characters !,@,#,$,%, etc.)", this);
   internalFontChoice->setGeometry(10, 90, 360, 15);
@@ -69,15 +61,8 @@ TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const
   customFontChoice->setGeometry(10, 110, 360, 15);
   fontDescription = new QLabel(this);
   fontDescription->setGeometry(10, 135, 330, 15);
-  fontButton = IconButton(this, 345, 128, kIconFont, "Choose font");
-  auto* separator = new QFrame(this);
-  separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  separator->setGeometry(10, 160, 360, 10);
-  cancelButton = new QPushButton("Cancel", this);
-  cancelButton->setGeometry(90, 170, 95, 25);
-  acceptButton = new QPushButton("Accept", this);
-  acceptButton->setGeometry(190, 170, 95, 25);
-  acceptButton->setDefault(true);
+  fontButton = MakeIconButton(this, "FontButton", 345, 128, kIconFont, "Choose font");
+  std::tie(cancelButton, acceptButton) = AddDialogButtons(*this, 160, 170);
 
   // Neither choice set shows neither selected; both set shows the custom font.
   internalFontChoice->setAutoExclusive(false);
@@ -94,7 +79,6 @@ TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const
   connect(internalFontChoice, &QRadioButton::clicked, this, [this] { ApplyEnablingRule(); });
   connect(customFontChoice, &QRadioButton::clicked, this, [this] { ApplyEnablingRule(); });
   connect(fontButton, &QPushButton::clicked, this, [this] { OnChooseFont(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(acceptButton, &QPushButton::clicked, this, [this] { OnAccept(); });
 }
 
