@@ -43,6 +43,29 @@ const std::uint8_t* ScaledAlphaRow(int opacity) {
   return table[static_cast<std::size_t>(opacity)].data();
 }
 
+// One clipped rectangle of a blend, specialised on the source and target
+// kinds so the per-pixel loop carries no branches it does not need.
+template <bool SourceAlpha, bool TargetAlpha>
+void BlendRows(Image& target, const Image& image, const Clip& c, const std::uint8_t* alpha, int opacity,
+               RgbColor tint) {
+  const std::uint8_t tr = RedOf(tint), tg = GreenOf(tint), tb = BlueOf(tint), ta = AlphaOf(tint);
+  for (int row = 0; row < c.h; ++row) {
+    const Pixel* src = image.row(c.srcY + row) + c.srcX;
+    Pixel* dst = target.row(c.dstY + row) + c.dstX;
+    for (int i = 0; i < c.w; ++i) {
+      const Pixel& p = src[i];
+      const unsigned s = SourceAlpha ? alpha[static_cast<std::uint8_t>(p.a | ta)] : static_cast<unsigned>(opacity);
+      if (s == 0) continue;  // leaves the target exactly as it is
+      const auto r = static_cast<std::uint8_t>(p.r | tr), g = static_cast<std::uint8_t>(p.g | tg),
+                 b = static_cast<std::uint8_t>(p.b | tb);
+      if constexpr (TargetAlpha)
+        BlendPixel(dst[i], r, g, b, s);
+      else
+        BlendPixelOpaque(dst[i], r, g, b, s);
+    }
+  }
+}
+
 // Blends `image` (optionally ORed with a tint) onto the target at opacity.
 void BlendImage(Image& target, const Image& image, int x, int y, int opacity, RgbColor tint) {
   if (image.empty() || target.empty()) return;
@@ -50,23 +73,17 @@ void BlendImage(Image& target, const Image& image, int x, int y, int opacity, Rg
   if (opacity == 0) return;
   const Clip c = ClipRect(target, x, y, image.width, image.height);
   if (c.empty()) return;
-  const std::uint8_t tr = RedOf(tint), tg = GreenOf(tint), tb = BlueOf(tint), ta = AlphaOf(tint);
   const std::uint8_t* alpha = ScaledAlphaRow(opacity);
-  const bool srcAlpha = image.hasAlpha();
-  const bool dstAlpha = target.hasAlpha();
-  for (int row = 0; row < c.h; ++row) {
-    const Pixel* src = image.row(c.srcY + row) + c.srcX;
-    Pixel* dst = target.row(c.dstY + row) + c.dstX;
-    for (int i = 0; i < c.w; ++i) {
-      const Pixel& p = src[i];
-      const unsigned s = srcAlpha ? alpha[static_cast<std::uint8_t>(p.a | ta)] : static_cast<unsigned>(opacity);
-      const auto r = static_cast<std::uint8_t>(p.r | tr), g = static_cast<std::uint8_t>(p.g | tg),
-                 b = static_cast<std::uint8_t>(p.b | tb);
-      if (dstAlpha)
-        BlendPixel(dst[i], r, g, b, s);
-      else
-        BlendPixelOpaque(dst[i], r, g, b, s);
-    }
+  if (image.hasAlpha()) {
+    if (target.hasAlpha())
+      BlendRows<true, true>(target, image, c, alpha, opacity, tint);
+    else
+      BlendRows<true, false>(target, image, c, alpha, opacity, tint);
+  } else {
+    if (target.hasAlpha())
+      BlendRows<false, true>(target, image, c, alpha, opacity, tint);
+    else
+      BlendRows<false, false>(target, image, c, alpha, opacity, tint);
   }
 }
 

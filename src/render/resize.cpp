@@ -49,33 +49,38 @@ std::vector<Taps> CubicTaps(int oldLen, int newLen) {
 }
 
 std::uint8_t RoundClamp(double v) {
-  return static_cast<std::uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
+  const double rounded = std::floor(v + 0.5);
+  return static_cast<std::uint8_t>(rounded <= 0.0 ? 0.0 : rounded >= 255.0 ? 255.0 : rounded);
 }
 
 Pixel& At(Image& img, int along, int line, bool horizontal) {
   return horizontal ? img.at(along, line) : img.at(line, along);
 }
 
-// One cubic pass along x (horizontal) or y.
+// One cubic pass along x (horizontal) or y. Walks the pixels by strides so
+// both directions share one tight loop; the sums run in tap order either way.
 Image CubicPass(const Image& src, int newLen, bool horizontal) {
   const int oldLen = horizontal ? src.width : src.height;
   const auto taps = CubicTaps(oldLen, newLen);
   Image out(horizontal ? newLen : src.width, horizontal ? src.height : newLen, src.depth);
   const int lines = horizontal ? src.height : src.width;
+  const std::ptrdiff_t tapStride = horizontal ? 1 : src.width, srcLineStride = horizontal ? src.width : 1;
+  const std::ptrdiff_t outStride = horizontal ? 1 : out.width, outLineStride = horizontal ? out.width : 1;
   for (int line = 0; line < lines; ++line) {
+    const Pixel* srcLine = src.pixels.data() + line * srcLineStride;
+    Pixel* outLine = out.pixels.data() + line * outLineStride;
     for (int i = 0; i < newLen; ++i) {
       const Taps& t = taps[static_cast<std::size_t>(i)];
+      const Pixel* p = srcLine + t.first * tapStride;
       double r = 0, g = 0, b = 0, a = 0;
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        const int j = t.first + static_cast<int>(k);
-        const Pixel& p = horizontal ? src.at(j, line) : src.at(line, j);
-        const double w = t.weights[k];
-        r += w * p.r;
-        g += w * p.g;
-        b += w * p.b;
-        a += w * p.a;
+      for (const double w : t.weights) {
+        r += w * p->r;
+        g += w * p->g;
+        b += w * p->b;
+        a += w * p->a;
+        p += tapStride;
       }
-      At(out, i, line, horizontal) = Pixel{RoundClamp(r), RoundClamp(g), RoundClamp(b), RoundClamp(a)};
+      outLine[i * outStride] = Pixel{RoundClamp(r), RoundClamp(g), RoundClamp(b), RoundClamp(a)};
     }
   }
   return out;
