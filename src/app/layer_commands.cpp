@@ -22,6 +22,19 @@ constexpr const char* kSelectFirst = "Please select (click) a layer from the lis
 constexpr int kNewLayerX = 5;
 constexpr int kNewLayerY = 3;
 
+// A new layer of the dialog's kind from the common fields and the dialog's
+// record, with a fresh id; false when the dialog was cancelled.
+template <typename Layer, typename Record, typename Apply>
+bool AddLayerFromRecord(std::optional<Record> record, LayerBase& base, std::vector<Layer>& layers, Apply apply) {
+  if (!record) return false;
+  base.Id = NewLayerId();
+  Layer layer;
+  static_cast<LayerBase&>(layer) = base;
+  apply(layer, std::move(*record));
+  layers.push_back(std::move(layer));
+  return true;
+}
+
 }  // namespace
 
 LayerRef MainWindow::SelectedLayer() {
@@ -112,25 +125,12 @@ void MainWindow::OnAddLayer() {
   base.Scale = scale;
   base.PosX = kNewLayerX;
   base.PosY = kNewLayerY;
-  if (text) {
-    auto record = RunTextLayerDialog(this, *env_.ui, nullptr, env_.fontDpi);
-    if (!record) return;
-    TextLayer layer;
-    static_cast<LayerBase&>(layer) = base;
-    layer.Id = NewLayerId();
-    ApplyTextLayerRecord(layer, std::move(*record));
-    base.Id = layer.Id;
-    project_.TextLayers.push_back(std::move(layer));
-  } else {
-    auto record = RunImageLayerDialog(this, *env_.ui, nullptr);
-    if (!record) return;
-    ImageLayer layer;
-    static_cast<LayerBase&>(layer) = base;
-    layer.Id = NewLayerId();
-    ApplyImageLayerRecord(layer, std::move(*record));
-    base.Id = layer.Id;
-    project_.ImageLayers.push_back(std::move(layer));
-  }
+  const bool added =
+      text ? AddLayerFromRecord(RunTextLayerDialog(this, *env_.ui, nullptr, env_.fontDpi), base,
+                                project_.TextLayers, ApplyTextLayerRecord)
+           : AddLayerFromRecord(RunImageLayerDialog(this, *env_.ui, nullptr), base, project_.ImageLayers,
+                                ApplyImageLayerRecord);
+  if (!added) return;
   AppendLayerRow(base, text);
   SelectLayerRow(LayerList->topLevelItemCount() - 1);
   OnLayerSelection();
