@@ -94,11 +94,13 @@ void MainWindow::OpenProject(const std::string& givenPath) {
 
 void MainWindow::ApplyOpenedProject(Project opened) {
   project_ = std::move(opened);
+  AlignPendingFlips(project_, env_.catalogs);
   setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
   ShowProjectInControls();
+  const auto layers = IndexLayers(project_);
   for (LayerId id : project_.LayerOrder) {
-    const LayerRef layer = FindLayer(project_, id);
-    if (layer) AppendLayerRow(*layer.base(), layer.text != nullptr);
+    if (const auto found = layers.find(id); found != layers.end())
+      AppendLayerRow(*found->second.base(), found->second.text != nullptr);
   }
   if (LayerList->topLevelItemCount() > 0) {
     SelectLayerRow(LayerList->topLevelItemCount() - 1);

@@ -27,6 +27,15 @@ LayerRef FindLayer(Project& project, LayerId id) {
   return {};
 }
 
+std::unordered_map<LayerId, LayerRef> IndexLayers(Project& project) {
+  std::unordered_map<LayerId, LayerRef> index;
+  index.reserve(project.TextLayers.size() + project.ImageLayers.size());
+  // try_emplace keeps the first: a text layer wins over an image layer with the same id.
+  for (TextLayer& t : project.TextLayers) index.try_emplace(t.Id, LayerRef{&t, nullptr});
+  for (ImageLayer& i : project.ImageLayers) index.try_emplace(i.Id, LayerRef{nullptr, &i});
+  return index;
+}
+
 bool RemoveLayer(Project& project, LayerId id) {
   auto& order = project.LayerOrder;
   const auto erased = [id](auto& layers) {

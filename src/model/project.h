@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/layer_ids.h"
@@ -107,6 +108,11 @@ struct LayerRef {
 
 // Text layers are searched first, then image layers.
 LayerRef FindLayer(Project& project, LayerId id);
+
+// Every layer by id, as FindLayer would find it, for walks over LayerOrder
+// that must stay linear in the number of layers. Valid until a layer is added
+// or removed.
+std::unordered_map<LayerId, LayerRef> IndexLayers(Project& project);
 
 // Takes the layer out of its collection and out of LayerOrder, releasing its
 // font or images. False when no layer has the id. Its id stays taken.

@@ -1,6 +1,7 @@
 #include "render/builtin_font.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "embedded_assets.h"
@@ -66,19 +67,23 @@ int DrawBuiltinText(DrawingContext& dc, int x, int y, std::string_view text, int
   const std::optional<Image>& strip = GlyphStrip();
   const RgbColor tint = MakeRgb(red, green, blue);
   Image cell(kGlyphCellWidth, kGlyphCellHeight, 32);
-  int pen = x;
+  // The pen runs in 64 bits: a position near the end of the int range plus
+  // a few advances must not wrap round onto the picture.
+  const long long targetWidth = dc.target().width;
+  long long pen = x;
   for (char ch : text) {
     const GlyphEntry& glyph = LookupGlyph(static_cast<std::uint8_t>(ch));
     const bool cellOnStrip = strip && glyph.StripX >= 0 && glyph.StripX + kGlyphCellWidth <= strip->width &&
                              strip->height >= kGlyphCellHeight;
-    if (cellOnStrip) {
+    const bool cellOnTarget = pen < targetWidth && pen + kGlyphCellWidth > 0;
+    if (cellOnStrip && cellOnTarget) {
       for (int row = 0; row < kGlyphCellHeight; ++row)
         std::copy_n(strip->row(row) + glyph.StripX, kGlyphCellWidth, cell.row(row));
-      DrawTinted(dc, cell, pen, y, tint, transparency);
+      DrawTinted(dc, cell, static_cast<int>(pen), y, tint, transparency);
     }
     pen += glyph.Width;
   }
-  return pen;
+  return static_cast<int>(std::clamp<long long>(pen, INT_MIN, INT_MAX));
 }
 
 }  // namespace tsw

@@ -28,7 +28,7 @@ const GlyphEntry& LookupGlyph(std::uint8_t code);
 // Draws `text` with the top-left of the first cell at (x, y): each glyph's
 // whole 8 x 13 cell tinted with (red, green, blue) at opacity
 // 255 - transparency, the pen advancing by the glyph's width. Returns the pen
-// position after the last glyph.
+// position after the last glyph, held to the range of int.
 int DrawBuiltinText(DrawingContext& dc, int x, int y, std::string_view text, int transparency, int red, int green,
                     int blue);
 

@@ -20,11 +20,11 @@ EffectDefinition* PrepareEffect(Project& project, EffectCatalogs& catalogs, Effe
   if (slot.Enabled != 1) return nullptr;  // its pending flips wait for a render that finds it enabled
   EffectDefinition* entry = FindEffectEntry(catalogs, kind, slot.EntryIndex);
   if (slot.PendingFlipVert == 1) {
-    if (entry) MirrorTopBottom(entry->image);
+    if (entry && MirrorTopBottom(entry->image)) entry->MirroredVert ^= 1;
     slot.PendingFlipVert = 0;
   }
   if (slot.PendingFlipHoriz == 1) {
-    if (entry) MirrorLeftRight(entry->image);
+    if (entry && MirrorLeftRight(entry->image)) entry->MirroredHoriz ^= 1;
     slot.PendingFlipHoriz = 0;
   }
   return entry;
@@ -93,10 +93,12 @@ void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& ta
       const EffectSlot& slot = project.effect(kind);
       DrawTinted(dc, entry->image, 0, 0, slot.Color, slot.Transparency);
     }
+    const auto layers = IndexLayers(project);
     for (LayerId id : project.LayerOrder) {
-      const LayerRef layer = FindLayer(project, id);
-      if (layer.text) DrawTextLayer(dc, *layer.text);
-      if (layer.image) DrawImageLayer(dc, *layer.image);
+      const auto found = layers.find(id);
+      if (found == layers.end()) continue;
+      if (const TextLayer* text = found->second.text) DrawTextLayer(dc, *text);
+      if (const ImageLayer* image = found->second.image) DrawImageLayer(dc, *image);
     }
     if (border) DrawTinted(dc, *border, 0, 0, project.BordersColor, 0);
   }

@@ -162,8 +162,8 @@ void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor 
   if (target.empty() || font == nullptr || text.empty()) return;
   const unsigned alpha = AlphaOf(color);
   if (alpha == 0) return;
-  const CoverageMask mask = font->rasterize(text);
-  if (mask.width <= 0 || mask.height <= 0) return;
+  // Only the part of the text that lands on the target is rasterised.
+  const CoverageMask mask = font->rasterize(text, x, y, target.width, target.height);
   // Coverage is (r + g + b) / 765 of a white-on-black rendering, as a float;
   // with grey anti-aliasing r = g = b = v. Tabulate the resulting alpha.
   std::array<std::uint8_t, 256> s{};
@@ -171,12 +171,12 @@ void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor 
     const float coverage = static_cast<float>(3 * v) / 765.0f;
     s[v] = static_cast<std::uint8_t>(static_cast<float>(alpha) * coverage);
   }
-  const Clip c = ClipRect(target, x + mask.left, y + mask.top, mask.width, mask.height);
   const std::uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
-  for (int row = 0; row < c.h; ++row) {
-    const std::uint8_t* src = mask.row(c.srcY + row) + c.srcX;
-    Pixel* dst = target.row(c.dstY + row) + c.dstX;
-    for (int i = 0; i < c.w; ++i) {
+  for (int row = 0; row < mask.height; ++row) {
+    const std::uint8_t* src = mask.row(row);
+    Pixel* dst = target.row(row);
+    for (int i = 0; i < mask.width; ++i) {
+      if (src[i] == 0) continue;
       if (target.hasAlpha())
         BlendPixel(dst[i], r, g, b, s[src[i]]);
       else

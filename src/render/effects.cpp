@@ -19,4 +19,15 @@ EffectDefinition* FindEffectEntry(EffectCatalogs& catalogs, EffectKind kind, int
   return kind == EffectKind::InnerGlow ? &catalog[catalog.size() - 1 - row] : &catalog[row];
 }
 
+void AlignPendingFlips(Project& project, const EffectCatalogs& catalogs) {
+  for (EffectKind kind : kEffectKinds) {
+    EffectSlot& slot = project.effect(kind);
+    // Looking the entry up never changes the catalogs.
+    const EffectDefinition* entry = FindEffectEntry(const_cast<EffectCatalogs&>(catalogs), kind, slot.EntryIndex);
+    const int lieVert = entry ? entry->MirroredVert : 0, lieHoriz = entry ? entry->MirroredHoriz : 0;
+    slot.PendingFlipVert = (slot.FlippedVert & 1) != lieVert ? 1 : 0;
+    slot.PendingFlipHoriz = (slot.FlippedHoriz & 1) != lieHoriz ? 1 : 0;
+  }
+}
+
 }  // namespace tsw

@@ -18,6 +18,10 @@ struct EffectDefinition {
   LayerId EntryId = 0;
   int StepX = 0;  // scanlines only: tiling steps
   int StepY = 0;
+  // How `image` lies now compared with its file: 1 after an odd number of
+  // mirrorings in that direction.
+  int MirroredVert = 0;
+  int MirroredHoriz = 0;
 };
 
 // A kind's entries in the order they were read.
@@ -36,5 +40,11 @@ std::vector<const EffectDefinition*> EffectChoiceOrder(EffectKind kind, const Ef
 // The entry at row `entryIndex` of the kind's choice list, or null when the
 // row does not exist.
 EffectDefinition* FindEffectEntry(EffectCatalogs& catalogs, EffectKind kind, int entryIndex);
+
+// After a project is read: the flips it stores describe the chosen overlays
+// relative to their files, so each chosen entry is to be mirrored only where
+// it lies otherwise now. Sets the slots' pending flips accordingly; in a run
+// where nothing was mirrored yet they equal the stored flips.
+void AlignPendingFlips(Project& project, const EffectCatalogs& catalogs);
 
 }  // namespace tsw

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <climits>
@@ -110,19 +111,22 @@ std::unique_ptr<Font> Font::Load(const FontRequest& request) {
   return font;
 }
 
-const Font::Glyph& Font::glyph(std::uint8_t code) const {
-  std::optional<Glyph>& slot = glyphs_[code];
-  if (slot) return *slot;
-  slot.emplace();
+// Loads the glyph's outline into the face's slot, with any synthetic
+// slant and weight applied; false when the font has no usable glyph.
+bool Font::loadOutline(std::uint8_t code) const {
   FT_Face face = face_->face;
   const FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(code));
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return *slot;
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
   if (obliqueSynthetic_) FT_GlyphSlot_Oblique(face->glyph);
   if (emboldenSynthetic_) FT_GlyphSlot_Embolden(face->glyph);
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return *slot;
+  return true;
+}
+
+Font::Bitmap Font::renderBitmap(std::uint8_t code) const {
+  Bitmap out;
+  FT_Face face = face_->face;
+  if (!loadOutline(code) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return out;
   const FT_GlyphSlot g = face->glyph;
-  Glyph& out = *slot;
-  out.advance = static_cast<int>((g->advance.x + 32) >> 6);
   const FT_Bitmap& bm = g->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return out;
   out.left = g->bitmap_left;
@@ -137,40 +141,68 @@ const Font::Glyph& Font::glyph(std::uint8_t code) const {
   return out;
 }
 
-CoverageMask Font::rasterize(std::string_view text) const {
-  CoverageMask mask;
-  // First pass: the bounding box of every glyph's bitmap, relative to the
-  // cell's top-left corner (pen at 0, baseline at the ascent).
-  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-  long long pen = 0;
-  for (char ch : text) {
-    const Glyph& g = glyph(static_cast<std::uint8_t>(ch));
-    if (g.width > 0 && pen < INT_MAX / 2) {
-      const int gx = static_cast<int>(pen) + g.left, gy = ascent_ - g.top;
-      minX = std::min(minX, gx);
-      minY = std::min(minY, gy);
-      maxX = std::max(maxX, gx + g.width);
-      maxY = std::max(maxY, gy + g.height);
-    }
-    pen += g.advance;
+Font::Glyph& Font::glyph(std::uint8_t code) const {
+  std::optional<Glyph>& slot = glyphs_[code];
+  if (slot) return *slot;
+  slot.emplace();
+  if (!loadOutline(code)) return *slot;
+  const FT_GlyphSlot g = face_->face->glyph;
+  Glyph& out = *slot;
+  out.advance = static_cast<int>((g->advance.x + 32) >> 6);
+  if (g->format != FT_GLYPH_FORMAT_OUTLINE) {
+    // No outline to measure: render it now and take the bitmap's own box.
+    Bitmap bitmap = renderBitmap(code);
+    out.hasInk = bitmap.width > 0;
+    out.inkLeft = bitmap.left;
+    out.inkRight = static_cast<long long>(bitmap.left) + bitmap.width;
+    out.inkTop = bitmap.top;
+    out.inkBottom = static_cast<long long>(bitmap.top) - bitmap.height;
+    out.bitmap = std::move(bitmap);
+    return out;
   }
-  if (minX >= maxX || minY >= maxY) return mask;
-  mask.left = minX;
-  mask.top = minY;
-  mask.width = maxX - minX;
-  mask.height = maxY - minY;
-  mask.values.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
-  // Second pass: where glyphs overlap, the brighter coverage wins, as when
-  // the text is painted white on black in one go.
-  pen = 0;
+  if (g->outline.n_points == 0) return out;
+  FT_BBox box{};
+  FT_Outline_Get_CBox(&g->outline, &box);
+  // A pixel of slack on every side of the outward-rounded box.
+  constexpr long long kSlack = 2;
+  out.hasInk = true;
+  out.inkLeft = (box.xMin >> 6) - kSlack;
+  out.inkRight = ((box.xMax + 63) >> 6) + kSlack;
+  out.inkBottom = (box.yMin >> 6) - kSlack;
+  out.inkTop = ((box.yMax + 63) >> 6) + kSlack;
+  return out;
+}
+
+CoverageMask Font::rasterize(std::string_view text, long long cellX, long long cellY, int width, int height) const {
+  CoverageMask mask;
+  if (width <= 0 || height <= 0) return mask;
+  mask.width = width;
+  mask.height = height;
+  mask.values.assign(static_cast<std::size_t>(width) * height, 0);
+  // Glyph bitmaps up to this size are kept for the next render; larger ones
+  // (huge point sizes) are rendered when visible and let go at once.
+  constexpr std::size_t kCachedBitmapBytes = 64 * 1024;
+  const long long baseline = cellY + ascent_;
+  long long pen = cellX;
   for (char ch : text) {
-    const Glyph& g = glyph(static_cast<std::uint8_t>(ch));
-    if (g.width > 0 && pen < INT_MAX / 2) {
-      const int gx = static_cast<int>(pen) + g.left - minX, gy = ascent_ - g.top - minY;
-      for (int y = 0; y < g.height; ++y) {
-        std::uint8_t* dst = mask.values.data() + static_cast<std::size_t>(gy + y) * mask.width + gx;
-        const std::uint8_t* src = g.values.data() + static_cast<std::size_t>(y) * g.width;
-        for (int x = 0; x < g.width; ++x) dst[x] = std::max(dst[x], src[x]);
+    const auto code = static_cast<std::uint8_t>(ch);
+    Glyph& g = glyph(code);
+    const bool mayTouch = g.hasInk && pen + g.inkRight > 0 && pen + g.inkLeft < width &&
+                          baseline - g.inkTop < height && baseline - g.inkBottom > 0;
+    if (mayTouch) {
+      std::optional<Bitmap> fresh;
+      if (!g.bitmap) {
+        fresh = renderBitmap(code);
+        if (fresh->values.size() <= kCachedBitmapBytes) g.bitmap = std::move(fresh);
+      }
+      const Bitmap& bm = g.bitmap ? *g.bitmap : *fresh;
+      const long long left = pen + bm.left, top = baseline - bm.top;
+      const long long x0 = std::max<long long>(left, 0), x1 = std::min<long long>(left + bm.width, width);
+      const long long y0 = std::max<long long>(top, 0), y1 = std::min<long long>(top + bm.height, height);
+      for (long long y = y0; y < y1; ++y) {
+        const std::uint8_t* src = bm.values.data() + (y - top) * bm.width + (x0 - left);
+        std::uint8_t* dst = mask.values.data() + y * width + x0;
+        for (long long x = x0; x < x1; ++x, ++src, ++dst) *dst = std::max(*dst, *src);
       }
     }
     pen += g.advance;

@@ -14,12 +14,9 @@ namespace tsw {
 inline constexpr int kFontStyleBold = 256;
 inline constexpr int kFontStyleItalic = 512;
 
-// Grey coverage of a piece of rasterised text: what a white-on-black
-// rendering gives in each channel. `left` and `top` place the mask relative to
-// the top-left corner of the text cell.
+// Grey coverage of a piece of rasterised text over a window of a picture:
+// what a white-on-black rendering gives in each channel, 0 where no glyph is.
 struct CoverageMask {
-  int left = 0;
-  int top = 0;
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> values;
@@ -54,15 +51,31 @@ class Font {
   int pixelHeight() const { return pixelHeight_; }
   int ascent() const { return ascent_; }
 
-  CoverageMask rasterize(std::string_view text) const;
+  // The coverage of `text` with the top-left corner of its cell at (cellX,
+  // cellY), over the window from (0, 0) to (width, height). Where glyphs
+  // overlap the brighter coverage wins, as when the text is painted white on
+  // black in one go. Only glyphs that can touch the window are rasterised, so
+  // text far larger than the window costs neither time nor memory.
+  CoverageMask rasterize(std::string_view text, long long cellX, long long cellY, int width, int height) const;
 
  private:
-  struct Glyph {
-    int left = 0, top = 0, width = 0, height = 0, advance = 0;
+  struct Bitmap {
+    int left = 0, top = 0, width = 0, height = 0;  // left of the pen, above the baseline
     std::vector<std::uint8_t> values;
   };
+  struct Glyph {
+    int advance = 0;
+    // Where the bitmap can lie at most, in pixels from the pen and the
+    // baseline (y up); rendering rounds the outline's box outwards, never
+    // beyond these.
+    long long inkLeft = 0, inkRight = 0, inkBottom = 0, inkTop = 0;
+    bool hasInk = false;
+    std::optional<Bitmap> bitmap;  // kept when small, rendered anew otherwise
+  };
   Font() = default;
-  const Glyph& glyph(std::uint8_t code) const;
+  Glyph& glyph(std::uint8_t code) const;
+  bool loadOutline(std::uint8_t code) const;
+  Bitmap renderBitmap(std::uint8_t code) const;
 
   struct FaceHolder;
   std::unique_ptr<FaceHolder> face_;

@@ -132,12 +132,15 @@ ProjectReadResult ReadProjectFile(const std::string& path, int fontDpi, LayerIdR
   p.BordersColor = static_cast<RgbColor>(ReadNumber(file, "BordersColor"));
   file.SelectGroup("Background");
   p.GradientType = ReadNumber(file, "GradientType");
-  p.FirstColorR = ReadNumber(file, "FirstColorR");
-  p.FirstColorG = ReadNumber(file, "FirstColorG");
-  p.FirstColorB = ReadNumber(file, "FirstColorB");
-  p.SecondColorR = ReadNumber(file, "SecondColorR");
-  p.SecondColorG = ReadNumber(file, "SecondColorG");
-  p.SecondColorB = ReadNumber(file, "SecondColorB");
+  // The editor's colour bars hold 0..255; a hand-edited value outside is
+  // pinned to the nearer end here too, so every reader shows the same bar.
+  const auto readComponent = [&file](std::string_view key) { return std::clamp(ReadNumber(file, key), 0, 255); };
+  p.FirstColorR = readComponent("FirstColorR");
+  p.FirstColorG = readComponent("FirstColorG");
+  p.FirstColorB = readComponent("FirstColorB");
+  p.SecondColorR = readComponent("SecondColorR");
+  p.SecondColorG = readComponent("SecondColorG");
+  p.SecondColorB = readComponent("SecondColorB");
 
   std::vector<std::string> groups;
   file.SelectGroup("Layers");
@@ -189,12 +192,13 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
   file.WriteValue("SecondColorG", Num(p.SecondColorG));
   file.WriteValue("SecondColorB", Num(p.SecondColorB));
 
-  // Project is walked read-only; FindLayer wants a mutable record.
-  Project& mutableProject = const_cast<Project&>(p);
+  // Project is walked read-only; the index hands out mutable references.
+  const auto layers = IndexLayers(const_cast<Project&>(p));
   int position = 0;
   for (LayerId id : p.LayerOrder) {
-    const LayerRef layer = FindLayer(mutableProject, id);
-    if (!layer) continue;
+    const auto found = layers.find(id);
+    if (found == layers.end()) continue;
+    const LayerRef layer = found->second;
     file.SelectGroup("Layers");
     file.WriteValue("Layer" + Num(position++), Num(id));
     file.SelectGroup(Num(id));

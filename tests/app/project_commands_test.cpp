@@ -278,10 +278,10 @@ TEST_F(ProjectCommandsTest, OpenFailuresSayWhyWithAnErrorIcon) {
   }
 }
 
-// A stored flip mirrors the chosen overlay once more each time the project is
-// opened: the catalog image keeps its orientation for the whole run, so the
-// second open turns it back.
-TEST_F(ProjectCommandsTest, AStoredFlipMirrorsTheOverlayAtEachOpen) {
+// The catalog image keeps its orientation for the whole run; opening mirrors
+// it only where it lies otherwise than the file says, so a file looks the same
+// however often and after whatever it is opened, and as the renderer shows it.
+TEST_F(ProjectCommandsTest, AStoredFlipShowsTheSameAtEveryOpen) {
   const std::string flipped = folder / "flipped.tsw";
   WriteFileBytes(flipped, Replace(ReadFileText(nightOwl), "HighlightFlippedVert = 0", "HighlightFlippedVert = 1"));
   WriteFileBytes(flipped, Replace(ReadFileText(flipped), "AddHighlightEffect = 0", "AddHighlightEffect = 1"));
@@ -290,10 +290,13 @@ TEST_F(ProjectCommandsTest, AStoredFlipMirrorsTheOverlayAtEachOpen) {
   const Image mirrored = UserbarOf(flipped);
   const Image plain = UserbarOf(upright);
   ASSERT_NE(mirrored, plain);
+  for (const auto& [path, expected] : {std::pair{flipped, mirrored}, std::pair{flipped, mirrored},
+                                       std::pair{upright, plain}, std::pair{flipped, mirrored},
+                                       std::pair{upright, plain}, std::pair{upright, plain}}) {
+    window->OpenProject(path);
+    EXPECT_EQ(window->renderTargets().userbar, expected) << path;
+  }
   window->OpenProject(flipped);
-  EXPECT_EQ(window->renderTargets().userbar, mirrored);
-  window->OpenProject(flipped);
-  EXPECT_EQ(window->renderTargets().userbar, plain);
   EXPECT_EQ(window->project().effect(EffectKind::Highlight).FlippedVert, 1);
 }
 

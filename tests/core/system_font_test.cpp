@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "render/drawing.h"
@@ -72,15 +73,14 @@ TEST(SystemFont, AlphaScalesCoverageAndZeroDrawsNothing) {
   const auto font = Font::Load({"DejaVu Sans", 12, 0, 96});
   ASSERT_TRUE(font);
   const Pixel black{0, 0, 0, 255};
-  const CoverageMask mask = font->rasterize("Wave");
-  ASSERT_GT(mask.width, 0);
+  const CoverageMask mask = font->rasterize("Wave", 3, 1, 120, 30);
+  ASSERT_EQ(mask.width, 120);
+  ASSERT_GT(*std::max_element(mask.values.begin(), mask.values.end()), 0);
   for (int alpha : {255, 128, 7}) {
     const Image img = DrawWith(*font, 3, 1, "Wave", MakeRgb(255, 255, 255, alpha), black);
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x) {
-        const int mx = x - 3 - mask.left, my = y - 1 - mask.top;
-        const bool inside = mx >= 0 && my >= 0 && mx < mask.width && my < mask.height;
-        const int v = inside ? mask.row(my)[mx] : 0;
+        const int v = mask.row(y)[x];
         // White over black at s gives s; s = alpha * (3v / 765), truncated.
         const int s = static_cast<int>(static_cast<float>(alpha) * (static_cast<float>(3 * v) / 765.0f));
         ASSERT_EQ(img.at(x, y), (Pixel{std::uint8_t(s), std::uint8_t(s), std::uint8_t(s), 255})) << x << "," << y;

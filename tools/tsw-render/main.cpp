@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   if (read.error != tsw::ProjectReadError::None) return Fail(tsw::ProjectReadMessage(read.error));
 
   tsw::EffectCatalogs catalogs = tsw::LoadEffectCatalogs(programFolder);
+  tsw::AlignPendingFlips(read.project, catalogs);
   tsw::RenderTargets targets;
   tsw::RenderUserbar(read.project, catalogs, targets);
   if (!tsw::WriteImageFile(preview ? targets.preview : targets.userbar, outputPath, *format))

@@ -52,6 +52,11 @@ void OnWarning(png_structp, png_const_charp) {}
 bool ReadHeader(PngJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_set_user_limits(job.png, kMaxImageSide, kMaxImageSide);
+  // Only the pixels matter here. Text, colour profiles and every other side
+  // chunk are skipped unread: libpng would otherwise inflate and keep each
+  // compressed text chunk, so a tiny file could claim gigabytes.
+  png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_cache_max(job.png, 16);
   png_set_chunk_malloc_max(job.png, 8 * 1024 * 1024);
   png_set_read_fn(job.png, &job, ReadFromMemory);
   png_read_info(job.png, job.info);

@@ -1,0 +1,156 @@
+// Files made to hurt: what a hostile or merely odd file may cost in memory
+// and what it must never do.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/memory_probe.h"
+#include "core/scratch_folder.h"
+#include "render/codecs/image_decode.h"
+#include "render/compositor.h"
+#include "storage/project_file.h"
+
+namespace tsw {
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+void PutBe32(ByteVector& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutChunk(ByteVector& out, const char* type, const ByteVector& data) {
+  PutBe32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutBe32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+ByteVector Deflate(const ByteVector& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  ByteVector out(size);
+  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// A 1 x 1 grey PNG whose header is followed by `count` compressed text
+// chunks of `inflatedBytes` each: a few hundred kilobytes on disk.
+ByteVector PngWithTextBomb(int count, std::size_t inflatedBytes) {
+  ByteVector png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  ByteVector ihdr;
+  PutBe32(ihdr, 1);
+  PutBe32(ihdr, 1);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit grey
+  PutChunk(png, "IHDR", ihdr);
+  ByteVector ztxt = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  const ByteVector packed = Deflate(ByteVector(inflatedBytes, 'A'));
+  ztxt.insert(ztxt.end(), packed.begin(), packed.end());
+  for (int i = 0; i < count; ++i) PutChunk(png, i % 2 ? "zTXt" : "iTXt", i % 2 ? ztxt : [&] {
+    ByteVector itxt = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 1, 0, 0, 0};
+    itxt.insert(itxt.end(), packed.begin(), packed.end());
+    return itxt;
+  }());
+  PutChunk(png, "IDAT", Deflate({0, 0x80}));  // filter None, one grey pixel
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+TEST(HostileInput, CompressedTextChunksInAPngCostNoMemory) {
+  // 96 chunks of 4 MB each: about 400 MB if libpng kept them.
+  const ByteVector png = PngWithTextBomb(96, 4u << 20);
+  ASSERT_LT(png.size(), 1u << 20);
+  const std::int64_t growth = test::PeakMemoryGrowthKiB([&] {
+    const ImageLoadResult r = DecodeImage(png);
+    return r.image && r.image->width == 1 && r.image->at(0, 0) == (Pixel{0x80, 0x80, 0x80, 255});
+  });
+  ASSERT_GE(growth, 0) << "the picture did not decode";
+  EXPECT_LT(growth, 64 * 1024) << "KiB";
+}
+
+Project PlainProject() {
+  Project p;
+  for (EffectSlot& slot : p.Effects) slot.Enabled = 0;
+  return p;
+}
+
+Image UserbarOf(Project& project) {
+  EffectCatalogs none;
+  RenderTargets targets;
+  RenderUserbar(project, none, targets);
+  return targets.userbar;
+}
+
+TextLayer TextAt(LayerId id, int x, int y, std::string text, bool builtin, int pointSize = 9) {
+  TextLayer t;
+  t.Id = id;
+  t.PosX = x;
+  t.PosY = y;
+  t.TextContent = std::move(text);
+  t.TextColor = MakeRgb(255, 255, 255);
+  t.UseInternalFont = builtin ? 1 : 0;
+  t.UseCustomFont = builtin ? 0 : 1;
+  if (!builtin) t.LoadedFont = Font::Load({"DejaVu Sans", pointSize, 0, 96});
+  return t;
+}
+
+// Positions at the very ends of the int range: the pens must not wrap (the
+// sanitizer build traps the overflow) and nothing lands on the bar.
+TEST(HostileInput, TextAtTheEndsOfTheIntRangeDrawsNothing) {
+  const std::pair<int, int> positions[] = {{INT_MAX, 3},      {INT_MAX - 6, 3}, {3, INT_MAX},
+                                           {INT_MIN, 3},      {3, INT_MIN},     {INT_MIN, INT_MIN},
+                                           {INT_MAX, INT_MAX}};
+  Project plain = PlainProject();
+  const Image expected = UserbarOf(plain);
+  for (const auto& [x, y] : positions) {
+    for (bool builtin : {true, false}) {
+      Project p = PlainProject();
+      p.TextLayers.push_back(TextAt(7, x, y, "WIDE TEXT, WIDE TEXT", builtin));
+      p.LayerOrder.push_back(7);
+      EXPECT_EQ(UserbarOf(p), expected) << x << "," << y << (builtin ? " built-in" : " system");
+    }
+  }
+}
+
+// At the largest size a line of text is hundreds of thousands of pixels wide;
+// only the few glyphs that can reach the bar may cost memory.
+TEST(HostileInput, HugeTextCostsOnlyWhatReachesTheBar) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += static_cast<char>(i % 2 ? 'A' + i % 26 : 'a' + i % 26);
+  const std::int64_t growth = test::PeakMemoryGrowthKiB([&] {
+    Project p = PlainProject();
+    p.TextLayers.push_back(TextAt(1, -200000, -900, text, false, 2000));
+    p.LayerOrder.push_back(1);
+    if (!p.TextLayers[0].LoadedFont || p.TextLayers[0].LoadedFont->pixelHeight() < 2000) return false;
+    Project plain = PlainProject();
+    return UserbarOf(p) != UserbarOf(plain);  // some glyph does cover the bar
+  });
+  ASSERT_GE(growth, 0) << "the text did not reach the bar";
+  EXPECT_LT(growth, 128 * 1024) << "KiB";
+}
+
+TEST(HostileInput, GradientComponentsReadAsTheColourBarsHoldThem) {
+  test::ScratchFolder folder;
+  const std::pair<const char*, int> cases[] = {{"300", 255}, {"-5", 0},         {"44", 44}, {"255", 255},
+                                               {"0", 0},     {"2147483647", 255}, {"$1FF", 255}};
+  for (const auto& [stored, expected] : cases) {
+    std::string text = "[Header]\nFileID = Tandrel Stripewright\nFileVersion = 2\n[Background]\n";
+    for (const char* key : {"FirstColorR", "FirstColorG", "FirstColorB", "SecondColorR", "SecondColorG", "SecondColorB"})
+      text += std::string(key) + " = " + stored + "\n";
+    test::WriteFileBytes(folder / "colours.tsw", text);
+    const ProjectReadResult r = ReadProjectFile(folder / "colours.tsw", 96);
+    ASSERT_EQ(r.error, ProjectReadError::None);
+    const Project& p = r.project;
+    for (int v : {p.FirstColorR, p.FirstColorG, p.FirstColorB, p.SecondColorR, p.SecondColorG, p.SecondColorB})
+      EXPECT_EQ(v, expected) << stored;
+  }
+}
+
+}  // namespace
+}  // namespace tsw
