@@ -42,6 +42,23 @@ TEST(SystemFont, StylesPickMatchingFaces) {
   EXPECT_TRUE(Font::Load({"No Such Face Anywhere", 9, 0, 96}));
 }
 
+// Font choosers tag a family that several foundries ship: "Family [foundry]".
+// The tag only prefers that foundry; the family is what counts.
+TEST(SystemFont, AFoundryTagStillFindsTheFamily) {
+  const auto serif = Font::Load({"DejaVu Serif", 10, 0, 96});
+  const auto mono = Font::Load({"DejaVu Sans Mono", 10, kFontStyleBold, 96});
+  ASSERT_TRUE(serif && mono);
+  ASSERT_NE(serif->file(), mono->file());
+  const std::pair<const char*, const Font*> cases[] = {
+      {"DejaVu Serif [PfEd]", serif.get()}, {"DejaVu Serif [No Such Foundry]", serif.get()},
+      {"dejavu serif [pfed]", serif.get()}, {"DejaVu Sans Mono [PfEd]", mono.get()}};
+  for (const auto& [family, expected] : cases) {
+    const auto font = Font::Load({family, 10, expected->request().style, 96});
+    ASSERT_TRUE(font) << family;
+    EXPECT_EQ(font->file(), expected->file()) << family;
+  }
+}
+
 TEST(SystemFont, TextSitsInItsCellAndMovesWithIt) {
   const auto font = Font::Load({"DejaVu Sans", 10, 0, 96});
   ASSERT_TRUE(font);
