@@ -12,7 +12,7 @@
 #include "app/icon_set.h"
 #include "app/text_convert.h"
 #include "dialogs/layer_dialog_window.h"
-#include "render/codecs/image_decode.h"
+#include "storage/shared_images.h"
 
 namespace tsw {
 namespace {
@@ -36,7 +36,6 @@ bool NonEmptyFile(const std::string& path) {
 void ApplyImageLayerRecord(ImageLayer& layer, ImageLayerRecord record) {
   layer.ImagePath = std::move(record.ImagePath);
   layer.LoadedImage = std::move(record.LoadedImage);
-  layer.KeyedImage = std::move(record.KeyedImage);
   layer.UseTransparency = record.UseTransparency;
   layer.TransparencyColor = record.TransparencyColor;
   layer.FlipX = record.FlipX;
@@ -103,22 +102,18 @@ void ImageLayerDialog::OnAccept() {
     ui_.showMessage("Information", "Please choose an image file!", UserInteraction::Icon::Information);
     return;
   }
-  ImageLoadResult loaded = LoadImageFile(path);  // always anew, decided by content
+  SharedImageResult loaded = LoadSharedImageFile(path);  // by content; anew unless the file is one a layer shows
   if (!loaded.image) {
     ui_.showMessage("Information", "Error loading image file. Please check the file and try again!",
                     UserInteraction::Icon::Information);
     return;
   }
-  ImageLayer layer;
-  layer.ImagePath = path;
-  layer.UseTransparency = transparencyCheck->isChecked() ? 1 : 0;
-  layer.TransparencyColor = swatchColor_;
-  layer.FlipX = flipXCheck->isChecked() ? 1 : 0;
-  layer.FlipY = flipYCheck->isChecked() ? 1 : 0;
-  SetLayerImage(layer, std::move(*loaded.image));
-  result_ = ImageLayerRecord{layer.ImagePath,       std::move(layer.LoadedImage), std::move(layer.KeyedImage),
-                             layer.UseTransparency, layer.TransparencyColor,      layer.FlipX,
-                             layer.FlipY};
+  result_ = ImageLayerRecord{path,
+                             std::move(loaded.image),
+                             transparencyCheck->isChecked() ? 1 : 0,
+                             swatchColor_,
+                             flipXCheck->isChecked() ? 1 : 0,
+                             flipYCheck->isChecked() ? 1 : 0};
   accept();
 }
 

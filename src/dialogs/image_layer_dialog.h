@@ -15,11 +15,10 @@ class QPushButton;
 namespace tsw {
 
 // What the image layer dialog hands back: the image-specific fields of a
-// layer, its images loaded, mirrored and keyed.
+// layer and the picture loaded from its file.
 struct ImageLayerRecord {
   std::string ImagePath;
-  std::optional<Image> LoadedImage;
-  std::optional<Image> KeyedImage;
+  std::shared_ptr<const Image> LoadedImage;
   int UseTransparency = 0;
   RgbColor TransparencyColor = kPureGreen;
   int FlipX = 0;

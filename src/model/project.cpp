@@ -71,12 +71,20 @@ void ResetProjectValues(Project& project) {
   project.SecondColorB = 20;
 }
 
+void SetLayerImage(ImageLayer& layer, std::shared_ptr<const Image> decoded) { layer.LoadedImage = std::move(decoded); }
+
 void SetLayerImage(ImageLayer& layer, Image decoded) {
-  if (layer.FlipX == 1) MirrorLeftRight(decoded);
-  if (layer.FlipY == 1) MirrorTopBottom(decoded);
-  layer.KeyedImage.reset();
-  if (layer.UseTransparency == 1) layer.KeyedImage = MakeColorKeyedCopy(decoded, layer.TransparencyColor);
-  layer.LoadedImage = std::move(decoded);
+  SetLayerImage(layer, std::make_shared<const Image>(std::move(decoded)));
+}
+
+ImageView LayerPicture(const ImageLayer& layer) {
+  ImageView view;
+  if (!layer.LoadedImage || layer.LoadedImage->empty()) return view;
+  view.image = layer.LoadedImage.get();
+  view.mirrorX = layer.FlipX == 1;
+  view.mirrorY = layer.FlipY == 1;
+  if (layer.UseTransparency == 1) view.key = layer.TransparencyColor;
+  return view;
 }
 
 }  // namespace tsw

@@ -11,6 +11,7 @@
 #include "model/layer_ids.h"
 #include "render/font.h"
 #include "render/image.h"
+#include "render/image_view.h"
 
 namespace tsw {
 
@@ -68,10 +69,10 @@ struct TextLayer : LayerBase {
 
 struct ImageLayer : LayerBase {
   std::string ImagePath;
-  // Decoded from ImagePath with FlipX and then FlipY applied.
-  std::optional<Image> LoadedImage;
-  // Colour-keyed 32-bit copy of LoadedImage, made when UseTransparency is 1.
-  std::optional<Image> KeyedImage;
+  // The picture as decoded from ImagePath. Layers showing the same file share
+  // one decoded picture; each sees it through its own flips and colour key
+  // (LayerPicture), so a layer costs no copy of its own.
+  std::shared_ptr<const Image> LoadedImage;
   int UseTransparency = 0;
   RgbColor TransparencyColor = kPureGreen;
   int FlipX = 0;
@@ -123,9 +124,13 @@ bool RemoveLayer(Project& project, LayerId id);
 // which keep their orientation for the whole run.
 void ResetProjectValues(Project& project);
 
-// Derives LoadedImage and KeyedImage of an image layer from a decoded file:
-// mirror left-right when FlipX, then top-bottom when FlipY, then the keyed
-// copy when UseTransparency is 1.
+// Gives an image layer the picture decoded from its file.
+void SetLayerImage(ImageLayer& layer, std::shared_ptr<const Image> decoded);
 void SetLayerImage(ImageLayer& layer, Image decoded);
+
+// What the layer shows of its picture: mirrored left-right when FlipX is 1,
+// then top-bottom when FlipY is 1, then keyed with TransparencyColor when
+// UseTransparency is 1. Empty without a picture.
+ImageView LayerPicture(const ImageLayer& layer);
 
 }  // namespace tsw

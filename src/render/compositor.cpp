@@ -48,21 +48,36 @@ void DrawTextLayer(DrawingContext& dc, const TextLayer& layer) {
   }
 }
 
+// The part of a w x h picture placed at (x, y) that lands on the target, in
+// the picture's own coordinates.
+struct VisibleBlock {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+VisibleBlock VisiblePart(const Image& target, long long x, long long y, long long w, long long h) {
+  const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
+  const long long x1 = std::min<long long>(x + w, target.width), y1 = std::min<long long>(y + h, target.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {static_cast<int>(x0 - x), static_cast<int>(y0 - y), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+// Only the block of the (mirrored, keyed, scaled) picture that can land on
+// the bar is made, so neither a large picture nor a large scale costs more
+// than the bar itself; the pixels are those of drawing the whole.
 void DrawImageLayer(DrawingContext& dc, const ImageLayer& layer) {
-  if (!layer.LoadedImage) return;
-  const std::optional<Image>* source = layer.UseTransparency == 0   ? &layer.LoadedImage
-                                       : layer.UseTransparency == 1 ? &layer.KeyedImage
-                                                                    : nullptr;
-  if (source == nullptr || !*source || (*source)->empty()) return;
-  const Image& image = **source;
+  if (layer.UseTransparency != 0 && layer.UseTransparency != 1) return;
+  const ImageView picture = LayerPicture(layer);
+  if (picture.empty()) return;
   const int opacity = 255 - std::clamp(layer.Transparency, 0, 255);
-  if (layer.Scale == 100) {
-    DrawImageAlpha(dc, image, layer.PosX, layer.PosY, opacity);
-    return;
-  }
-  Image copy = image;
-  ResizeSmooth(copy, ScaledLength(layer.Scale, image.width), ScaledLength(layer.Scale, image.height));
-  DrawImageAlpha(dc, copy, layer.PosX, layer.PosY, opacity);
+  const bool natural = layer.Scale == 100;
+  const int w = natural ? picture.width() : ScaledLength(layer.Scale, picture.width());
+  const int h = natural ? picture.height() : ScaledLength(layer.Scale, picture.height());
+  const VisibleBlock part = VisiblePart(dc.target(), layer.PosX, layer.PosY, w, h);
+  if (part.empty()) return;
+  const Image block = natural ? picture.copy(part.x, part.y, part.w, part.h)
+                              : ResizeSmoothBlock(picture, w, h, part.x, part.y, part.w, part.h);
+  DrawImageAlpha(dc, block, layer.PosX + part.x, layer.PosY + part.y, opacity);
 }
 
 }  // namespace

@@ -21,20 +21,21 @@ double Mitchell(double x) {
   return 0.0;
 }
 
-// Cubic taps: centre (i + 0.5) / f - 0.5, radius 2 (or 2 / f when shrinking,
-// with the argument scaled by f); taps off the image are left out and the
-// rest normalised to sum 1.
-std::vector<Taps> CubicTaps(int oldLen, int newLen) {
+// Cubic taps of outputs from..from+count-1: centre (i + 0.5) / f - 0.5,
+// radius 2 (or 2 / f when shrinking, with the argument scaled by f); taps off
+// the image are left out and the rest normalised to sum 1.
+std::vector<Taps> CubicTaps(int oldLen, int newLen, int from, int count) {
   const double f = static_cast<double>(newLen) / oldLen;
   const bool shrinking = f < 1.0;
   const double radius = shrinking ? 2.0 / f : 2.0;
   const double argScale = shrinking ? f : 1.0;
-  std::vector<Taps> all(static_cast<std::size_t>(newLen));
-  for (int i = 0; i < newLen; ++i) {
+  std::vector<Taps> all(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const int i = from + k;
     const double centre = (i + 0.5) / f - 0.5;
-    const int lo = std::max(0, static_cast<int>(std::floor(centre - radius)));
-    const int hi = std::min(oldLen - 1, static_cast<int>(std::ceil(centre + radius)));
-    Taps& t = all[static_cast<std::size_t>(i)];
+    const int lo = static_cast<int>(std::max(0.0, std::floor(centre - radius)));
+    const int hi = static_cast<int>(std::min<double>(oldLen - 1, std::ceil(centre + radius)));
+    Taps& t = all[static_cast<std::size_t>(k)];
     t.first = lo;
     double sum = 0;
     for (int j = lo; j <= hi; ++j) {
@@ -53,73 +54,106 @@ std::uint8_t RoundClamp(double v) {
   return static_cast<std::uint8_t>(rounded <= 0.0 ? 0.0 : rounded >= 255.0 ? 255.0 : rounded);
 }
 
-Pixel& At(Image& img, int along, int line, bool horizontal) {
-  return horizontal ? img.at(along, line) : img.at(line, along);
+// One resampling direction: outputs from..from+count-1 of a length going from
+// oldLen to newLen, and the source indices they read.
+struct Axis {
+  int oldLen = 0, newLen = 0, from = 0, count = 0;
+  bool cubic = true;
+  std::vector<Taps> taps;  // cubic only
+  int sourceFirst = 0, sourceLast = 0;
+
+  // Area averaging: output i covers source [i * old / new, (i + 1) * old / new).
+  long long AreaStart(int i) const { return static_cast<long long>(i) * oldLen; }
+  int AreaFirst(int i) const { return static_cast<int>(AreaStart(i) / newLen); }
+  int AreaLast(int i) const {
+    return static_cast<int>(std::min<long long>(oldLen - 1, (AreaStart(i) + oldLen - 1) / newLen));
+  }
+};
+
+Axis MakeAxis(int oldLen, int newLen, int from, int count, bool cubic) {
+  Axis a{oldLen, newLen, from, count, cubic, {}, 0, 0};
+  if (cubic) {
+    a.taps = CubicTaps(oldLen, newLen, from, count);
+    a.sourceFirst = a.taps.front().first;
+    a.sourceLast = a.taps.back().first + static_cast<int>(a.taps.back().weights.size()) - 1;
+    for (const Taps& t : a.taps) {
+      a.sourceFirst = std::min(a.sourceFirst, t.first);
+      a.sourceLast = std::max(a.sourceLast, t.first + static_cast<int>(t.weights.size()) - 1);
+    }
+  } else {
+    a.sourceFirst = a.AreaFirst(from);
+    a.sourceLast = a.AreaLast(from + count - 1);
+  }
+  return a;
 }
 
-// One cubic pass along x (horizontal) or y. Walks the pixels by strides so
-// both directions share one tight loop; the sums run in tap order either way.
-Image CubicPass(const Image& src, int newLen, bool horizontal) {
-  const int oldLen = horizontal ? src.width : src.height;
-  const auto taps = CubicTaps(oldLen, newLen);
-  Image out(horizontal ? newLen : src.width, horizontal ? src.height : newLen, src.depth);
+// One pass along x (horizontal) or y over `src`, whose index 0 along that
+// direction is source index `offset`. Walks the pixels by strides so both
+// directions share one loop; the sums run in tap order either way.
+Image ResamplePass(const Image& src, const Axis& axis, int offset, bool horizontal) {
+  Image out(horizontal ? axis.count : src.width, horizontal ? src.height : axis.count, src.depth);
   const int lines = horizontal ? src.height : src.width;
   const std::ptrdiff_t tapStride = horizontal ? 1 : src.width, srcLineStride = horizontal ? src.width : 1;
   const std::ptrdiff_t outStride = horizontal ? 1 : out.width, outLineStride = horizontal ? out.width : 1;
   for (int line = 0; line < lines; ++line) {
     const Pixel* srcLine = src.pixels.data() + line * srcLineStride;
     Pixel* outLine = out.pixels.data() + line * outLineStride;
-    for (int i = 0; i < newLen; ++i) {
-      const Taps& t = taps[static_cast<std::size_t>(i)];
-      const Pixel* p = srcLine + t.first * tapStride;
-      double r = 0, g = 0, b = 0, a = 0;
-      for (const double w : t.weights) {
-        r += w * p->r;
-        g += w * p->g;
-        b += w * p->b;
-        a += w * p->a;
-        p += tapStride;
+    for (int k = 0; k < axis.count; ++k) {
+      if (axis.cubic) {
+        const Taps& t = axis.taps[static_cast<std::size_t>(k)];
+        const Pixel* p = srcLine + (t.first - offset) * tapStride;
+        double r = 0, g = 0, b = 0, a = 0;
+        for (const double w : t.weights) {
+          r += w * p->r;
+          g += w * p->g;
+          b += w * p->b;
+          a += w * p->a;
+          p += tapStride;
+        }
+        outLine[k * outStride] = Pixel{RoundClamp(r), RoundClamp(g), RoundClamp(b), RoundClamp(a)};
+        continue;
       }
-      outLine[i * outStride] = Pixel{RoundClamp(r), RoundClamp(g), RoundClamp(b), RoundClamp(a)};
-    }
-  }
-  return out;
-}
-
-// One area-averaging pass. Output i covers source [i * old / new,
-// (i + 1) * old / new); each source pixel weighs by how much of it lies
-// inside. Measured in 1/new of a source pixel every overlap is a whole
-// number, so the average is exact and rounds half up without drift.
-Image AreaPass(const Image& src, int newLen, bool horizontal) {
-  const int oldLen = horizontal ? src.width : src.height;
-  Image out(horizontal ? newLen : src.width, horizontal ? src.height : newLen, src.depth);
-  const int lines = horizontal ? src.height : src.width;
-  const long long total = oldLen;  // the width of one output pixel, in the same units
-  for (int i = 0; i < newLen; ++i) {
-    const long long start = static_cast<long long>(i) * oldLen, end = start + oldLen;
-    const int first = static_cast<int>(start / newLen);
-    const int last = static_cast<int>(std::min<long long>(oldLen - 1, (end - 1) / newLen));
-    for (int line = 0; line < lines; ++line) {
+      // Measured in 1/new of a source pixel every overlap is a whole number,
+      // so the average is exact and rounds half up without drift.
+      const int i = axis.from + k;
+      const long long start = axis.AreaStart(i), end = start + axis.oldLen, total = axis.oldLen;
       long long r = 0, g = 0, b = 0;
-      for (int j = first; j <= last; ++j) {
-        const long long w = std::min<long long>(end, (j + 1LL) * newLen) - std::max<long long>(start, 1LL * j * newLen);
-        const Pixel& p = horizontal ? src.at(j, line) : src.at(line, j);
+      for (int j = axis.AreaFirst(i), last = axis.AreaLast(i); j <= last; ++j) {
+        const long long w = std::min<long long>(end, (j + 1LL) * axis.newLen) - std::max<long long>(start, 1LL * j * axis.newLen);
+        const Pixel& p = srcLine[(j - offset) * tapStride];
         r += w * p.r;
         g += w * p.g;
         b += w * p.b;
       }
       const auto avg = [total](long long sum) { return static_cast<std::uint8_t>((2 * sum + total) / (2 * total)); };
-      At(out, i, line, horizontal) = Pixel{avg(r), avg(g), avg(b), 255};
+      outLine[k * outStride] = Pixel{avg(r), avg(g), avg(b), 255};
     }
   }
   return out;
 }
 
-Image ResamplePass(const Image& src, int newLen, bool horizontal) {
-  return src.hasAlpha() ? CubicPass(src, newLen, horizontal) : AreaPass(src, newLen, horizontal);
-}
-
 }  // namespace
+
+Image ResizeSmoothBlock(const ImageView& source, int newWidth, int newHeight, int x, int y, int w, int h) {
+  if (source.empty() || w <= 0 || h <= 0) return {};
+  const int oldWidth = source.width(), oldHeight = source.height();
+  if (newWidth == oldWidth && newHeight == oldHeight) return source.copy(x, y, w, h);
+  const bool cubic = source.depth() == 32;
+  const Axis across = MakeAxis(oldWidth, newWidth, x, w, cubic);
+  const Axis down = MakeAxis(oldHeight, newHeight, y, h, cubic);
+  // The pass that would make the smaller intermediate of the whole picture
+  // goes first: the order changes the rounding in between.
+  const bool horizontalFirst =
+      static_cast<long long>(newWidth) * oldHeight <= static_cast<long long>(oldWidth) * newHeight;
+  const Image block = source.copy(across.sourceFirst, down.sourceFirst, across.sourceLast - across.sourceFirst + 1,
+                                  down.sourceLast - down.sourceFirst + 1);
+  if (horizontalFirst) {
+    const Image mid = ResamplePass(block, across, across.sourceFirst, true);
+    return ResamplePass(mid, down, down.sourceFirst, false);
+  }
+  const Image mid = ResamplePass(block, down, down.sourceFirst, false);
+  return ResamplePass(mid, across, across.sourceFirst, true);
+}
 
 void ResizeSmooth(Image& image, int w, int h) {
   if (image.empty()) return;
@@ -128,16 +162,7 @@ void ResizeSmooth(Image& image, int w, int h) {
     image = Image();
     return;
   }
-  // The pass that makes the smaller intermediate image goes first.
-  const long long horizontalFirst = static_cast<long long>(w) * image.height;
-  const long long verticalFirst = static_cast<long long>(image.width) * h;
-  if (horizontalFirst <= verticalFirst) {
-    Image mid = ResamplePass(image, w, true);
-    image = ResamplePass(mid, h, false);
-  } else {
-    Image mid = ResamplePass(image, h, false);
-    image = ResamplePass(mid, w, true);
-  }
+  image = ResizeSmoothBlock(ImageView{&image}, w, h, 0, 0, w, h);
 }
 
 }  // namespace tsw

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "render/codecs/image_decode.h"
+#include "storage/shared_images.h"
 #include "storage/settings_file.h"
 
 namespace tsw {
@@ -61,8 +61,8 @@ ImageLayer ReadImageLayer(const SettingsFile& file, LayerIdRegistry& ids) {
   l.FlipX = ReadNumber(file, "FlipX");
   l.FlipY = ReadNumber(file, "FlipY");
   if (!l.ImagePath.empty()) {
-    ImageLoadResult loaded = LoadImageFile(l.ImagePath);
-    if (loaded.image) SetLayerImage(l, std::move(*loaded.image));
+    SharedImageResult loaded = LoadSharedImageFile(l.ImagePath);
+    if (loaded.image) SetLayerImage(l, std::move(loaded.image));
   }
   return l;
 }

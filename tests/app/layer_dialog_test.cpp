@@ -231,12 +231,14 @@ TEST_F(ImageDialogTest, AcceptLoadsMirrorsAndKeys) {
   ClickBox(dialog.flipXCheck);
   QTest::mouseClick(dialog.acceptButton, Qt::LeftButton);
   auto record = dialog.takeResult();
-  ASSERT_TRUE(record && record->LoadedImage && record->KeyedImage);
-  EXPECT_EQ(record->LoadedImage->at(0, 0), (Pixel{0, 255, 1, 255}));  // mirrored
-  EXPECT_EQ(record->KeyedImage->at(1, 0).a, 0);                       // the exact key vanishes
-  EXPECT_EQ(record->KeyedImage->at(0, 0), (Pixel{0, 255, 1, 255}));    // one step off stays
+  ASSERT_TRUE(record && record->LoadedImage);
   EXPECT_EQ(record->UseTransparency, 1);
   EXPECT_EQ(record->FlipX, 1);
+  ImageLayer layer;
+  ApplyImageLayerRecord(layer, std::move(*record));
+  const ImageView shown = LayerPicture(layer);
+  EXPECT_EQ(shown.at(0, 0), (Pixel{0, 255, 1, 255}));  // mirrored; one step off the key stays
+  EXPECT_EQ(shown.at(1, 0).a, 0);                      // the exact key vanishes
 }
 
 TEST_F(ImageDialogTest, DecodesByContentAndTurnsHalfWayWithBothFlips) {
@@ -254,10 +256,14 @@ TEST_F(ImageDialogTest, DecodesByContentAndTurnsHalfWayWithBothFlips) {
     auto record = dialog.takeResult();
     ASSERT_TRUE(record && record->LoadedImage) << path;
     Image expected = *LoadImageFile(path).image;
+    EXPECT_EQ(*record->LoadedImage, expected) << path;
     MirrorLeftRight(expected);
     MirrorTopBottom(expected);
-    EXPECT_EQ(*record->LoadedImage, expected) << path;
-    EXPECT_FALSE(record->KeyedImage);
+    ImageLayer layer;
+    ApplyImageLayerRecord(layer, std::move(*record));
+    const ImageView shown = LayerPicture(layer);
+    EXPECT_FALSE(shown.key);
+    EXPECT_EQ(shown.copy(0, 0, shown.width(), shown.height()), expected) << path;
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "render/drawing.h"
 #include "render/gradient.h"
 #include "render/resize.h"
@@ -94,6 +96,43 @@ TEST(ResizeSmooth, SameSizeIsUntouched) {
   const Image before = img;
   ResizeSmooth(img, 3, 1);
   EXPECT_EQ(img, before);
+}
+
+// Any block of a resized picture, made from just the source pixels it needs,
+// is the same block of the whole resize: for both depths, enlarging and
+// shrinking, either pass first, and through mirrors and a key.
+TEST(ResizeSmooth, ABlockIsThatBlockOfTheWhole) {
+  struct Case {
+    int depth, w, h, newW, newH;
+  };
+  const Case cases[] = {{32, 37, 11, 55, 17}, {24, 37, 11, 55, 17}, {32, 40, 30, 13, 7}, {24, 40, 30, 13, 7},
+                        {32, 9, 40, 31, 12},  {24, 9, 40, 31, 12},  {32, 50, 3, 50, 9},  {24, 61, 23, 5, 60}};
+  unsigned seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (const Case& c : cases) {
+    Image picture(c.w, c.h, c.depth);
+    for (Pixel& p : picture.pixels) {
+      p = Pixel{std::uint8_t(next()), std::uint8_t(next() & 0xF0), std::uint8_t(next()), std::uint8_t(next())};
+      if (c.depth == 24) p.a = 255;
+    }
+    for (int variant = 0; variant < 3; ++variant) {
+      ImageView view{&picture, variant > 0, variant == 2, std::nullopt};
+      if (variant == 2) view.key = MakeRgb(picture.at(3, 1).r, picture.at(3, 1).g, picture.at(3, 1).b);
+      Image whole = view.copy(0, 0, c.w, c.h);
+      ResizeSmooth(whole, c.newW, c.newH);
+      for (const auto& [x, y, w, h] : {std::array{0, 0, c.newW, c.newH}, std::array{1, 2, 3, 4},
+                                       std::array{c.newW - 2, c.newH - 3, 2, 3}, std::array{c.newW / 2, 0, 1, c.newH}}) {
+        const Image block = ResizeSmoothBlock(view, c.newW, c.newH, x, y, w, h);
+        ASSERT_EQ(block.width, w);
+        ASSERT_EQ(block.depth, whole.depth);
+        for (int row = 0; row < h; ++row)
+          for (int col = 0; col < w; ++col)
+            ASSERT_EQ(block.at(col, row), whole.at(x + col, y + row))
+                << c.depth << "-bit " << c.w << "x" << c.h << " to " << c.newW << "x" << c.newH << " variant "
+                << variant << " at " << x + col << "," << y + row;
+      }
+    }
+  }
 }
 
 }  // namespace

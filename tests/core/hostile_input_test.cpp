@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -149,6 +150,97 @@ TEST(HostileInput, GradientComponentsReadAsTheColourBarsHoldThem) {
     const Project& p = r.project;
     for (int v : {p.FirstColorR, p.FirstColorG, p.FirstColorB, p.SecondColorR, p.SecondColorG, p.SecondColorB})
       EXPECT_EQ(v, expected) << stored;
+  }
+}
+
+// An RGB PNG of width x height whose rows all repeat one pattern: a quarter
+// of a gigabyte of pixels in a few hundred kilobytes. Streamed row by row.
+void WriteLargePng(const std::string& path, int width, int height) {
+  ByteVector png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  ByteVector ihdr;
+  PutBe32(ihdr, static_cast<std::uint32_t>(width));
+  PutBe32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  PutChunk(png, "IHDR", ihdr);
+  ByteVector row(1 + 3 * static_cast<std::size_t>(width));
+  for (std::size_t i = 1; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 7 % 251);
+  for (std::size_t x = 0; x < static_cast<std::size_t>(width); x += 9) row[1 + 3 * x] = 0, row[2 + 3 * x] = 255,
+                                                                        row[3 + 3 * x] = 0;  // key colour dots
+  z_stream z{};
+  deflateInit(&z, 6);
+  ByteVector packed, buffer(1 << 16);
+  ByteVector same(row.size(), 0);
+  same[0] = 2;  // filter Up: every later row is the first again
+  for (int y = 0; y <= height; ++y) {
+    z.next_in = y == 0 ? row.data() : same.data();
+    z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+      packed.insert(packed.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", {});
+  test::WriteFileBytes(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+}
+
+// Six layers of one 8192 x 8191 picture, each mirrored, keyed or scaled in
+// its own way: the picture is decoded once and held once, and no layer makes
+// a full-size copy of its own.
+TEST(HostileInput, ManyLayersOfOneLargePictureHoldItOnce) {
+  test::ScratchFolder folder;
+  const std::string picture = folder / "large.png";
+  WriteLargePng(picture, 8192, 8191);
+  std::string text = "[Header]\nFileID = Tandrel Stripewright\nFileVersion = 2\n[Layers]\n";
+  for (int i = 0; i < 6; ++i) text += "Layer" + std::to_string(i) + " = " + std::to_string(i + 1) + "\n";
+  const int scales[] = {100, 150, 50, 33, 100, 250};
+  for (int i = 0; i < 6; ++i)
+    text += "[" + std::to_string(i + 1) + "]\nType = 1\nScale = " + std::to_string(scales[i]) + "\nPosX = -" +
+            std::to_string(i * 1000) + "\nPosY = -" + std::to_string(i * 500) + "\nImagePath = " + picture +
+            "\nUseTransparency = " + std::to_string(i % 2) + "\nTransparencyColor = 65280\nFlipX = " +
+            std::to_string(i / 2 % 2) + "\nFlipY = " + std::to_string(i / 3) + "\n";
+  test::WriteFileBytes(folder / "six.tsw", text);
+  ASSERT_LT(std::filesystem::file_size(picture), 1u << 20);
+  const std::int64_t growth = test::PeakMemoryGrowthKiB([&] {
+    ProjectReadResult read = ReadProjectFile(folder / "six.tsw", 96);
+    if (read.error != ProjectReadError::None || read.project.ImageLayers.size() != 6) return false;
+    for (const ImageLayer& layer : read.project.ImageLayers)
+      if (!layer.LoadedImage || layer.LoadedImage != read.project.ImageLayers[0].LoadedImage) return false;
+    Project plain = PlainProject();
+    plain.AddBorders = read.project.AddBorders;
+    return UserbarOf(read.project) != UserbarOf(plain);
+  });
+  ASSERT_GE(growth, 0) << "the project did not open or draw";
+  EXPECT_LT(growth, 640 * 1024) << "KiB";  // one decoded copy is 262,112 KiB
+}
+
+// A picture may be loaded and then scaled far beyond the largest picture the
+// program would decode; the part that lands on the bar still draws.
+TEST(HostileInput, AScaledPictureBeyondTheDecodeLimitStillDraws) {
+  for (int depth : {24, 32}) {
+    Image strip(16384, 1, depth);
+    for (Pixel& p : strip.pixels) p = Pixel{10, 200, 30, 255};
+    Project p = PlainProject();
+    p.AddBorders = 0;
+    ImageLayer layer;
+    layer.Id = 5;
+    layer.Scale = 150;  // 24576 x 2
+    layer.PosX = -9000;
+    layer.PosY = 4;
+    SetLayerImage(layer, std::move(strip));
+    p.ImageLayers.push_back(std::move(layer));
+    p.LayerOrder.push_back(5);
+    Project plain = PlainProject();
+    plain.AddBorders = 0;
+    const Image background = UserbarOf(plain), u = UserbarOf(p);
+    for (int x : {0, 175, 349}) {
+      EXPECT_EQ(u.at(x, 4), (Pixel{10, 200, 30, 255})) << depth << "-bit, column " << x;
+      EXPECT_EQ(u.at(x, 5), (Pixel{10, 200, 30, 255})) << depth << "-bit, column " << x;
+      EXPECT_EQ(u.at(x, 6), background.at(x, 6)) << depth << "-bit, column " << x;
+    }
   }
 }
 

@@ -148,9 +148,10 @@ TEST(ProjectFile, RoundTripKeepsEverythingButIdsAndOuterBlanks) {
   ASSERT_TRUE(rt.LoadedFont);
   EXPECT_EQ(rt.LoadedFont->pixelHeight(), 15);
   const ImageLayer& ri = *first.image;
-  ASSERT_TRUE(ri.LoadedImage && ri.KeyedImage);
-  EXPECT_EQ(ri.LoadedImage->at(0, 0), picture.at(2, 0));  // mirrored left to right
-  EXPECT_EQ(ri.KeyedImage->at(1, 0).a, 0);
+  ASSERT_TRUE(ri.LoadedImage);
+  EXPECT_EQ(ri.LoadedImage->pixels, picture.pixels);  // as in the file
+  EXPECT_EQ(LayerPicture(ri).at(0, 0), picture.at(2, 0));  // mirrored left to right
+  EXPECT_EQ(LayerPicture(ri).at(1, 0).a, 0);               // keyed
 }
 
 TEST(ProjectFile, FailuresAndDamage) {

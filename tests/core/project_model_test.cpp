@@ -116,15 +116,23 @@ TEST(ProjectModel, LayerImageIsMirroredThenKeyed) {
   layer.FlipX = layer.FlipY = 1;
   layer.UseTransparency = 1;
   SetLayerImage(layer, img);
-  ASSERT_TRUE(layer.LoadedImage && layer.KeyedImage);
-  // Both flips turn the picture half a turn.
-  EXPECT_EQ(layer.LoadedImage->at(0, 0), img.at(1, 1));
-  EXPECT_EQ(layer.LoadedImage->at(1, 0), img.at(0, 1));
-  EXPECT_EQ(layer.KeyedImage->at(0, 0), (Pixel{0, 0, 0, 0}));
-  EXPECT_EQ(layer.KeyedImage->at(1, 1), (Pixel{1, 0, 0, 255}));
+  ASSERT_TRUE(layer.LoadedImage);
+  EXPECT_EQ(*layer.LoadedImage, img);  // the decoded picture itself is never changed
+  // Both flips turn the picture half a turn; the key makes a 32-bit view.
+  const ImageView keyed = LayerPicture(layer);
+  EXPECT_EQ(keyed.depth(), 32);
+  Image expected = img;
+  MirrorLeftRight(expected);
+  MirrorTopBottom(expected);
+  EXPECT_EQ(keyed.copy(0, 0, 2, 2), MakeColorKeyedCopy(expected, kPureGreen));
+  EXPECT_EQ(keyed.at(0, 0), (Pixel{0, 0, 0, 0}));
+  EXPECT_EQ(keyed.at(1, 1), (Pixel{1, 0, 0, 255}));
   layer.UseTransparency = 0;
-  SetLayerImage(layer, img);
-  EXPECT_FALSE(layer.KeyedImage);
+  const ImageView plain = LayerPicture(layer);
+  EXPECT_EQ(plain.depth(), 24);
+  EXPECT_EQ(plain.copy(0, 0, 2, 2), expected);
+  layer.FlipY = 0;
+  EXPECT_EQ(LayerPicture(layer).copy(0, 1, 2, 1).at(0, 0), img.at(1, 1));  // a block of the view
 }
 
 TEST(TextEncoding, Windows1252BothWays) {

@@ -28,6 +28,7 @@ struct PngJob {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int colorType = 0;
+  int interlace = 0;
   int channels = 0;
   std::size_t rowBytes = 0;
   std::array<Pixel, 256> palette{};
@@ -62,8 +63,7 @@ bool ReadHeader(PngJob& job) {
   png_read_info(job.png, job.info);
 
   int bitDepth = 0;
-  int interlace = 0;
-  png_get_IHDR(job.png, job.info, &job.width, &job.height, &bitDepth, &job.colorType, &interlace, nullptr,
+  png_get_IHDR(job.png, job.info, &job.width, &job.height, &bitDepth, &job.colorType, &job.interlace, nullptr,
                nullptr);
   if (bitDepth == 16) png_set_scale_16(job.png);
   if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
@@ -89,6 +89,19 @@ bool ReadHeader(PngJob& job) {
 bool ReadPixels(PngJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_read_image(job.png, job.rowPointers.data());
+  return true;
+}
+
+void ConvertRow(const PngJob& job, const std::uint8_t* src, Pixel* dst);
+
+// Without interlacing, one row at a time straight into the picture: a large
+// picture then costs its pixels once, not twice.
+bool ReadPixelsRowByRow(PngJob& job, Image& image) {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  for (png_uint_32 y = 0; y < job.height; ++y) {
+    png_read_row(job.png, job.rowPointers[0], nullptr);
+    ConvertRow(job, job.rowPointers[0], image.row(static_cast<int>(y)));
+  }
   return true;
 }
 
@@ -154,13 +167,19 @@ ImageLoadResult DecodePngFile(Bytes bytes) {
   if (channels == 0 || job.channels != channels || job.rowBytes != std::size_t{job.width} * channels)
     return Failure(ImageLoadError::Corrupt, "unsupported PNG layout");
 
+  const bool alpha = job.colorType == PNG_COLOR_TYPE_GRAY_ALPHA || job.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+  Image image(static_cast<int>(job.width), static_cast<int>(job.height), alpha ? 32 : 24);
+  if (job.interlace == PNG_INTERLACE_NONE) {
+    std::vector<std::uint8_t> row(job.rowBytes);
+    job.rowPointers.assign(1, row.data());
+    if (!ReadPixelsRowByRow(job, image)) return Failure(ImageLoadError::Corrupt, job.message);
+    return Success(std::move(image));
+  }
+  // Interlaced passes revisit every row, so the whole picture is read first.
   std::vector<std::uint8_t> rows(job.rowBytes * job.height);
   job.rowPointers.resize(job.height);
   for (std::size_t y = 0; y < job.height; ++y) job.rowPointers[y] = rows.data() + y * job.rowBytes;
   if (!ReadPixels(job)) return Failure(ImageLoadError::Corrupt, job.message);
-
-  const bool alpha = job.colorType == PNG_COLOR_TYPE_GRAY_ALPHA || job.colorType == PNG_COLOR_TYPE_RGB_ALPHA;
-  Image image(static_cast<int>(job.width), static_cast<int>(job.height), alpha ? 32 : 24);
   for (int y = 0; y < image.height; ++y) ConvertRow(job, job.rowPointers[y], image.row(y));
   return Success(std::move(image));
 }
