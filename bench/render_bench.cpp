@@ -121,6 +121,41 @@ void BM_ResizeSmooth150(benchmark::State& state) {
 }
 BENCHMARK(BM_ResizeSmooth150);
 
+// Large pictures and large text cost what reaches the bar: a 4000 x 3000
+// keyed, mirrored picture shrunk to a third and another enlarged 15 times,
+// and a 60-character line at 200 points.
+void BM_RenderLargeLayers(benchmark::State& state) {
+  EffectCatalogs catalogs = BenchCatalogs(350, 2);
+  Project project;
+  for (int i = 0; i < 2; ++i) {
+    ImageLayer l;
+    l.Id = 500 + i;
+    l.Scale = i == 0 ? 33 : 1500;
+    l.PosX = i == 0 ? -200 : -20000;
+    l.PosY = i == 0 ? -300 : -9000;
+    l.UseTransparency = 1;
+    l.FlipX = 1;
+    SetLayerImage(l, Pattern(4000, 3000, 24, 3));
+    project.LayerOrder.push_back(l.Id);
+    project.ImageLayers.push_back(std::move(l));
+  }
+  TextLayer t;
+  t.Id = 600;
+  t.PosX = -3000;
+  t.PosY = -100;
+  t.UseCustomFont = 1;
+  t.LoadedFont = Font::Load({"DejaVu Sans", 200, 0, 96});
+  t.TextContent = std::string(60, 'W');
+  project.LayerOrder.push_back(t.Id);
+  project.TextLayers.push_back(std::move(t));
+  RenderTargets targets;
+  for (auto _ : state) {
+    RenderUserbar(project, catalogs, targets);
+    benchmark::DoNotOptimize(targets.userbar.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderLargeLayers)->Unit(benchmark::kMillisecond);
+
 template <std::vector<std::uint8_t> (*Encode)(const Image&)>
 void BM_Encode(benchmark::State& state) {
   EffectCatalogs catalogs = BenchCatalogs(350, 2);
