@@ -24,6 +24,16 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The form a name takes in the lookup indexes: equal names fold alike.
+std::string Folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = FoldCase(c);
+  return out;
+}
+
+// A section this long gets a key index; shorter ones are cheaper to walk.
+constexpr std::size_t kKeyIndexFrom = 32;
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -51,9 +61,31 @@ std::string Latin1ToUtf8(std::string_view bytes) {
   return out;
 }
 
-// Characters U+0000-U+00FF become single bytes. Anything else, or a broken
-// sequence, makes the whole value empty; a sequence cut off at the very end
-// is dropped.
+// How a multi-byte sequence goes on after its lead byte: the number of
+// further bytes and the range of the first of them (the others are always
+// 80..BF). The narrow ranges after E0, ED, F0 and F4 shut out overlong forms,
+// surrogates and values above U+10FFFF, so that every character has exactly
+// one spelling and "C1 81" or "C0 80" cannot smuggle in an "A" or a NUL.
+struct SequenceRule {
+  std::size_t extra = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+std::optional<SequenceRule> RuleForLead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return SequenceRule{1};
+  if (lead == 0xE0) return SequenceRule{2, 0xA0, 0xBF};
+  if (lead == 0xED) return SequenceRule{2, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return SequenceRule{2};
+  if (lead == 0xF0) return SequenceRule{3, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return SequenceRule{3};
+  if (lead == 0xF4) return SequenceRule{3, 0x80, 0x8F};
+  return std::nullopt;  // 80..C1 and F5..FF never start a character
+}
+
+// Characters U+0000-U+00FF become single bytes. Anything else, or a malformed
+// sequence, makes the whole value empty; a well-formed start of a sequence
+// cut off at the very end is dropped.
 std::string Utf8ToLatin1(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
@@ -64,30 +96,28 @@ std::string Utf8ToLatin1(std::string_view utf8) {
       ++i;
       continue;
     }
-    const int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0) return {};
-    if (i + static_cast<std::size_t>(extra) >= utf8.size()) {
-      // Incomplete at the end: drop it if what is there is well formed.
-      for (std::size_t k = i + 1; k < utf8.size(); ++k)
-        if ((static_cast<unsigned char>(utf8[k]) & 0xC0) != 0x80) return {};
-      break;
-    }
-    std::uint32_t c = lead & (0x3Fu >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) return {};
-      c = (c << 6) | (cont & 0x3Fu);
+    const std::optional<SequenceRule> rule = RuleForLead(lead);
+    if (!rule) return {};
+    std::uint32_t c = lead & (0x3Fu >> rule->extra);
+    for (std::size_t k = 1; k <= rule->extra; ++k) {
+      if (i + k == utf8.size()) return out;  // cut off at the end
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      const unsigned char low = k == 1 ? rule->low : 0x80;
+      const unsigned char high = k == 1 ? rule->high : 0xBF;
+      if (next < low || next > high) return {};
+      c = (c << 6) | (next & 0x3Fu);
     }
     if (c > 0xFF) return {};
     out += static_cast<char>(c);
-    i += static_cast<std::size_t>(extra) + 1;
+    i += rule->extra + 1;
   }
   return out;
 }
 
-std::vector<SettingsFile::Entry> Parse(std::string_view text) {
+// Hands each entry of `text` to `emit`, in file order.
+template <typename Emit>
+void Parse(std::string_view text, Emit emit) {
   using Kind = SettingsFile::EntryKind;
-  std::vector<SettingsFile::Entry> entries;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find_first_of("\r\n", pos);
@@ -99,10 +129,10 @@ std::vector<SettingsFile::Entry> Parse(std::string_view text) {
     if (line.front() == ';') {
       line.remove_prefix(1);
       if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-      entries.push_back({Kind::Comment, std::string(line), {}});
+      emit({Kind::Comment, std::string(line), {}});
     } else if (line.front() == '[') {
       line.remove_prefix(1);
-      entries.push_back({Kind::Group, std::string(line.substr(0, line.find(']'))), {}});
+      emit({Kind::Group, std::string(line.substr(0, line.find(']'))), {}});
     } else {
       const std::size_t eq = line.find('=');
       std::string_view name = TrimTrailingBlanks(line.substr(0, eq));
@@ -111,10 +141,9 @@ std::vector<SettingsFile::Entry> Parse(std::string_view text) {
         value = line.substr(eq + 1);
         while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
       }
-      entries.push_back({Kind::Key, std::string(name), std::string(value)});
+      emit({Kind::Key, std::string(name), std::string(value)});
     }
   }
-  return entries;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -126,6 +155,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return std::nullopt;
   }
   std::string data;
+  data.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   bool ok = true;
   while (true) {
@@ -147,9 +177,12 @@ SettingsFile::~SettingsFile() { CloseSettingsFile(); }
 void SettingsFile::Reset() {
   open_ = writable_ = created_ = changed_ = utf8Mode_ = hasPendingGroup_ = false;
   path_.clear();
-  entries_.clear();
+  sections_.clear();
+  sections_.emplace_back();
+  groupIndex_.clear();
   pendingGroup_.clear();
-  currentGroup_ = currentEntry_ = kNone;
+  currentSection_ = 0;
+  currentEntry_ = kHeader;
 }
 
 bool SettingsFile::OpenSettingsFile(const std::string& path) {
@@ -171,7 +204,10 @@ bool SettingsFile::OpenSettingsFile(const std::string& path) {
     utf8Mode_ = true;
     text.remove_prefix(3);
   }
-  entries_ = Parse(text);
+  Parse(text, [this](Entry&& entry) {
+    if (entry.kind == EntryKind::Group) AppendGroup(std::move(entry.name));
+    else sections_.back().body.push_back(std::move(entry));
+  });
   path_ = path;
   open_ = true;
   return true;
@@ -179,29 +215,46 @@ bool SettingsFile::OpenSettingsFile(const std::string& path) {
 
 bool SettingsFile::CreateSettingsFile(const std::string& path) {
   CloseSettingsFile();
-  // Make sure the file can be written now; its old content is replaced only
-  // when the new one is complete.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
+  // Only find out whether the file could be saved: creating it now would
+  // leave an empty file behind if the save never completes.
+  if (!CanWriteFile(path)) return false;
   path_ = path;
   open_ = writable_ = created_ = true;
   return true;
 }
 
+std::vector<SettingsFile::Entry> SettingsFile::entries() const {
+  std::vector<Entry> all;
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    if (s > 0) all.push_back(sections_[s].header);
+    all.insert(all.end(), sections_[s].body.begin(), sections_[s].body.end());
+  }
+  return all;
+}
+
 std::string SettingsFile::Serialise() const {
+  std::size_t size = kBom.size() + 2;
+  for (const Section& section : sections_) {
+    size += section.header.name.size() + 4;
+    for (const Entry& e : section.body) size += e.name.size() + e.value.size() + 5;
+  }
   std::string out;
+  out.reserve(size);
   if (utf8Mode_) {
     out += kBom;
     out += "\r\n";
   }
-  for (const Entry& e : entries_) {
+  const auto line = [&out](const Entry& e) {
     switch (e.kind) {
-      case EntryKind::Group: out += "[" + e.name + "]"; break;
-      case EntryKind::Comment: out += "; " + e.name; break;
-      case EntryKind::Key: out += e.name + " = " + e.value; break;
+      case EntryKind::Group: out.append("[").append(e.name).append("]"); break;
+      case EntryKind::Comment: out.append("; ").append(e.name); break;
+      case EntryKind::Key: out.append(e.name).append(" = ").append(e.value); break;
     }
     out += "\r\n";
+  };
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    if (s > 0) line(sections_[s].header);
+    for (const Entry& e : sections_[s].body) line(e);
   }
   return out;
 }
@@ -222,47 +275,66 @@ std::string SettingsFile::FromStored(std::string_view text) const {
   return utf8Mode_ ? Utf8ToLatin1(text) : std::string(text);
 }
 
+void SettingsFile::AppendGroup(std::string name) {
+  // emplace keeps an earlier group of the same name: the first one wins.
+  groupIndex_.emplace(Folded(name), sections_.size());
+  sections_.push_back({{EntryKind::Group, std::move(name), {}}, {}, nullptr});
+}
+
+void SettingsFile::RebuildGroupIndex() {
+  groupIndex_.clear();
+  for (std::size_t s = 1; s < sections_.size(); ++s) groupIndex_.emplace(Folded(sections_[s].header.name), s);
+}
+
 bool SettingsFile::SelectGroup(std::string_view name) {
   if (name.empty()) {
-    currentGroup_ = currentEntry_ = kNone;
+    currentSection_ = 0;
+    currentEntry_ = kHeader;
     return true;
   }
   const std::string stored = ToStored(name);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].kind == EntryKind::Group && NamesEqual(entries_[i].name, stored)) {
-      currentGroup_ = currentEntry_ = i;
-      hasPendingGroup_ = false;
-      pendingGroup_.clear();
-      return true;
-    }
+  const auto found = groupIndex_.find(Folded(stored));
+  if (found != groupIndex_.end()) {
+    currentSection_ = found->second;
+    currentEntry_ = kHeader;
+    hasPendingGroup_ = false;
+    pendingGroup_.clear();
+    return true;
   }
   pendingGroup_ = stored;
   hasPendingGroup_ = true;
   return false;
 }
 
-std::size_t SettingsFile::SectionStart() const { return currentGroup_ == kNone ? 0 : currentGroup_ + 1; }
-
-std::size_t SettingsFile::FindKey(std::string_view storedKey) const {
-  for (std::size_t i = SectionStart(); i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (e.kind == EntryKind::Group) break;
-    if (e.kind == EntryKind::Key && NamesEqual(e.name, storedKey)) return i;
+std::size_t SettingsFile::FindKey(const Section& section, std::string_view storedKey) const {
+  const std::vector<Entry>& body = section.body;
+  if (body.size() < kKeyIndexFrom) {
+    for (std::size_t i = 0; i < body.size(); ++i)
+      if (body[i].kind == EntryKind::Key && NamesEqual(body[i].name, storedKey)) return i;
+    return kNone;
   }
-  return kNone;
+  if (!section.keyIndex) {
+    section.keyIndex = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+    for (std::size_t i = 0; i < body.size(); ++i)
+      if (body[i].kind == EntryKind::Key) section.keyIndex->emplace(Folded(body[i].name), i);
+  }
+  const auto found = section.keyIndex->find(Folded(storedKey));
+  return found == section.keyIndex->end() ? kNone : found->second;
 }
 
 std::string SettingsFile::ReadValue(std::string_view key, std::string_view defaultValue) const {
   if (!open_ || hasPendingGroup_) return std::string(defaultValue);
-  const std::size_t i = FindKey(ToStored(key));
+  const Section& section = sections_[currentSection_];
+  const std::size_t i = FindKey(section, ToStored(key));
   if (i == kNone) return std::string(defaultValue);
-  return FromStored(TrimBlanks(entries_[i].value));
+  return FromStored(TrimBlanks(section.body[i].value));
 }
 
 void SettingsFile::CreatePendingGroup() {
   if (!hasPendingGroup_) return;
-  entries_.push_back({EntryKind::Group, pendingGroup_, {}});
-  currentGroup_ = currentEntry_ = entries_.size() - 1;
+  AppendGroup(std::move(pendingGroup_));
+  currentSection_ = sections_.size() - 1;
+  currentEntry_ = kHeader;
   hasPendingGroup_ = false;
   pendingGroup_.clear();
 }
@@ -270,15 +342,16 @@ void SettingsFile::CreatePendingGroup() {
 void SettingsFile::WriteValue(std::string_view key, std::string_view value) {
   if (!open_) return;
   CreatePendingGroup();
-  const std::string storedKey = ToStored(key);
-  std::size_t i = FindKey(storedKey);
+  Section& section = sections_[currentSection_];
+  std::string storedKey = ToStored(key);
+  std::size_t i = FindKey(section, storedKey);
   if (i != kNone) {
-    entries_[i].name = storedKey;
-    entries_[i].value = ToStored(value);
+    section.body[i].name = std::move(storedKey);  // same letters, so the index still holds
+    section.body[i].value = ToStored(value);
   } else {
-    i = SectionStart();
-    while (i < entries_.size() && entries_[i].kind != EntryKind::Group) ++i;
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), Entry{EntryKind::Key, storedKey, ToStored(value)});
+    i = section.body.size();
+    if (section.keyIndex) section.keyIndex->emplace(Folded(storedKey), i);
+    section.body.push_back({EntryKind::Key, std::move(storedKey), ToStored(value)});
   }
   currentEntry_ = i;
   changed_ = true;
@@ -287,50 +360,54 @@ void SettingsFile::WriteValue(std::string_view key, std::string_view value) {
 void SettingsFile::WriteComment(std::string_view text) {
   if (!open_) return;
   CreatePendingGroup();
-  const std::size_t at = currentEntry_ == kNone ? 0 : currentEntry_ + 1;
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{EntryKind::Comment, ToStored(text), {}});
-  if (currentGroup_ != kNone && currentGroup_ >= at) ++currentGroup_;
+  Section& section = sections_[currentSection_];
+  const std::size_t at = currentEntry_ == kHeader ? 0 : currentEntry_ + 1;
+  if (at < section.body.size()) section.keyIndex.reset();  // the keys after it move up one place
+  section.body.insert(section.body.begin() + static_cast<std::ptrdiff_t>(at),
+                      Entry{EntryKind::Comment, ToStored(text), {}});
   currentEntry_ = at;
   changed_ = true;
 }
 
 bool SettingsFile::ExamineKeys() {
   if (!open_ || hasPendingGroup_) return false;
-  currentEntry_ = currentGroup_;
+  currentEntry_ = kHeader;
   return true;
 }
 
 bool SettingsFile::NextKey() {
   if (!open_) return false;
-  std::size_t i = currentEntry_ == kNone ? 0 : currentEntry_ + 1;
-  while (i < entries_.size() && entries_[i].kind == EntryKind::Comment) ++i;
-  if (i >= entries_.size() || entries_[i].kind == EntryKind::Group) return false;
+  const std::vector<Entry>& body = sections_[currentSection_].body;
+  std::size_t i = currentEntry_ == kHeader ? 0 : currentEntry_ + 1;
+  while (i < body.size() && body[i].kind == EntryKind::Comment) ++i;
+  if (i >= body.size()) return false;
   currentEntry_ = i;
   return true;
 }
 
 std::string SettingsFile::KeyValue() const {
-  if (!open_ || currentEntry_ == kNone || entries_[currentEntry_].kind != EntryKind::Key) return {};
-  return FromStored(TrimBlanks(entries_[currentEntry_].value));
+  if (!open_ || currentEntry_ == kHeader) return {};
+  const Entry& entry = sections_[currentSection_].body[currentEntry_];
+  if (entry.kind != EntryKind::Key) return {};
+  return FromStored(TrimBlanks(entry.value));
 }
 
 void SettingsFile::RemoveGroup(std::string_view name) {
   if (!open_) return;
-  for (std::size_t first = 0; first < entries_.size(); ++first) {
-    if (entries_[first].kind != EntryKind::Group || !NamesEqual(entries_[first].name, name)) continue;
-    std::size_t last = first + 1;
-    while (last < entries_.size() && entries_[last].kind != EntryKind::Group) ++last;
-    const auto adjust = [first, last](std::size_t& index) {
-      if (index == kNone || index < first) return;
-      index = index < last ? kNone : index - (last - first);
-    };
-    adjust(currentGroup_);
-    adjust(currentEntry_);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first),
-                   entries_.begin() + static_cast<std::ptrdiff_t>(last));
-    changed_ = true;
-    return;
+  const auto found = groupIndex_.find(Folded(name));
+  if (found == groupIndex_.end()) return;
+  const std::size_t removed = found->second;
+  sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(removed));
+  if (currentSection_ == removed) {
+    currentSection_ = 0;
+    currentEntry_ = kHeader;
+  } else if (currentSection_ > removed) {
+    --currentSection_;
   }
+  // Every later section moved, and a second group of the same name may now
+  // be the first.
+  RebuildGroupIndex();
+  changed_ = true;
 }
 
 std::int64_t ParseNumber(std::string_view text) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tsw {
@@ -14,6 +16,9 @@ namespace tsw {
 // comparing names without regard to the case of A-Z; closing writes the whole
 // list back, but only when something was changed, so an untouched file keeps
 // every byte.
+//
+// Lookups go through indexes so that reading or writing a file with a great
+// many groups (a project of many layers) stays linear in its size.
 //
 // One file is open at a time: opening or creating closes the open one.
 class SettingsFile {
@@ -32,8 +37,10 @@ class SettingsFile {
 
   // Reads the file; false (and nothing open) when it cannot be read.
   bool OpenSettingsFile(const std::string& path);
-  // Starts an empty file at `path`; false when it cannot be created. The
-  // file on disk is replaced when it is closed, never left half written.
+  // Starts an empty file at `path`; false when it cannot be created. Nothing
+  // is created or truncated at `path` until the file is closed, and then the
+  // whole new content appears at once: a save that fails leaves no empty or
+  // half written file behind.
   bool CreateSettingsFile(const std::string& path);
   // Writes the entries back when they changed. False only when a write was
   // due and failed (a read-only file is not stored, which is not a failure).
@@ -51,15 +58,30 @@ class SettingsFile {
   bool isOpen() const { return open_; }
   bool changed() const { return changed_; }
   bool utf8Mode() const { return utf8Mode_; }
-  const std::vector<Entry>& entries() const { return entries_; }
+  // Every entry in file order.
+  std::vector<Entry> entries() const;
 
  private:
+  // The entries are held by section: sections_[0] is the ungrouped part
+  // before the first group header (its header unused), every other section
+  // is one group header with the entries up to the next header. New keys go
+  // to the end of their section and new groups to the end of the file, so
+  // writing never shifts another section.
+  struct Section {
+    Entry header;
+    std::vector<Entry> body;
+    // Case-folded key name -> its first position in body. Built at the first
+    // lookup in a long section and kept up to date while keys are appended.
+    mutable std::unique_ptr<std::unordered_map<std::string, std::size_t>> keyIndex;
+  };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kHeader = kNone;  // an entry position meaning the section's header
 
   std::string ToStored(std::string_view text) const;
   std::string FromStored(std::string_view text) const;
-  std::size_t SectionStart() const;  // first index after the current group's header
-  std::size_t FindKey(std::string_view storedKey) const;
+  std::size_t FindKey(const Section& section, std::string_view storedKey) const;
+  void AppendGroup(std::string name);
+  void RebuildGroupIndex();
   void CreatePendingGroup();
   std::string Serialise() const;
   void Reset();
@@ -68,9 +90,12 @@ class SettingsFile {
   bool writable_ = false;
   bool created_ = false;
   std::string path_;
-  std::vector<Entry> entries_;
-  std::size_t currentGroup_ = kNone;
-  std::size_t currentEntry_ = kNone;
+  std::vector<Section> sections_ = std::vector<Section>(1);
+  std::unordered_map<std::string, std::size_t> groupIndex_;  // case-folded group name -> its first section
+  // The ungrouped section is section 0, and entry kHeader of section 0 also
+  // stands for "before the first entry of the file".
+  std::size_t currentSection_ = 0;
+  std::size_t currentEntry_ = kHeader;
   std::string pendingGroup_;
   bool hasPendingGroup_ = false;
   bool changed_ = false;

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "scratch_folder.h"
 #include "storage/settings_file.h"
@@ -131,6 +136,144 @@ TEST_F(SettingsFileTest, Utf8ModeConvertsBothWays) {
   const std::string text = ReadFileText(path);
   EXPECT_EQ(text.substr(0, 5), "\xEF\xBB\xBF\r\n");
   EXPECT_NE(text.find("Name = \xC3\xA9t\xC3\xA9\r\n"), std::string::npos);
+}
+
+// Values in a file with a byte-order mark: every character has one spelling
+// only, so overlong forms, surrogates and values above U+10FFFF are as
+// malformed as a stray continuation byte, and make the value empty.
+TEST_F(SettingsFileTest, Utf8ModeAcceptsOnlyWellFormedSequences) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A\xC2\x80\xC3\xBF", "A\x80\xFF"},  // smallest and largest two-byte characters that fit
+      {"\xC1\x81", ""},                      // "A" spelt in two bytes
+      {"x\xC0\x80y", ""},                    // a NUL spelt in two bytes
+      {"\xE0\x81\x81", ""},                  // "A" spelt in three bytes
+      {"\xE0\x83\xBF", ""},                  // U+00FF spelt in three bytes
+      {"\xF0\x80\x81\x81", ""},              // "A" spelt in four bytes
+      {"\xED\xA0\x80", ""},                  // a surrogate
+      {"\xF4\x90\x80\x80", ""},              // above U+10FFFF
+      {"\xF5\x80\x80\x80", ""},              // a lead byte that never starts a character
+      {"a\x80" "b", ""},                      // a continuation byte without a lead
+      {"a\xC3" "b", ""},                      // a lead without its continuation
+      {"ab\xE2\x82", "ab"},                   // cut off at the end: dropped
+      {"ab\xF4\x8F\xBF", "ab"},               // likewise
+      {"ab\xC0", ""},                         // cut off, but no character starts so
+      {"ab\xE0\x9F", ""},                     // cut off inside an overlong form
+      {"ab\xED\xA0", ""},                     // cut off inside a surrogate
+  };
+  std::string content = "\xEF\xBB\xBF[G]\r\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    content += "K" + std::to_string(i) + " = " + cases[i].first + "\r\n";
+  Open(content);
+  ASSERT_TRUE(file.SelectGroup("G"));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(file.ReadValue("K" + std::to_string(i), "default"), cases[i].second)
+        << testing::PrintToString(cases[i].first);
+}
+
+// Nothing may be left at the target by a save that never completed: "The
+// file you have chosen is empty" would greet the user next time.
+TEST_F(SettingsFileTest, FailedFirstSaveLeavesNothingAtTheTarget) {
+  ASSERT_TRUE(file.CreateSettingsFile(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  file.SelectGroup("Layers");
+  for (int i = 0; i < 1000; ++i) file.WriteValue("Layer" + std::to_string(i), std::to_string(i));
+
+  // A file size limit makes the write fail half way, as a full disk would.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool closed = file.CloseSettingsFile();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(folder.Listing().empty());
+
+  // Paths that cannot take a file are refused at once, and left as they were.
+  std::filesystem::create_directory(folder / "dir.ini");
+  ASSERT_EQ(::mkfifo((folder / "pipe.ini").c_str(), 0644), 0);
+  for (const std::string& bad : {folder / "missing/new.ini", folder / "dir.ini", folder / "pipe.ini"}) {
+    EXPECT_FALSE(file.CreateSettingsFile(bad)) << bad;
+    EXPECT_FALSE(file.isOpen());
+  }
+  EXPECT_EQ(folder.Listing(), (std::vector<std::string>{"dir.ini", "pipe.ini"}));
+}
+
+// A project of 100,000 layers: its "Layers" list and one group per layer are
+// read, then as many again are written the way a project is saved, each
+// layer adding to the list and then starting its own group. Finding a group
+// or a key by walking the file would take minutes here.
+TEST_F(SettingsFileTest, HundredThousandGroupsAreReadAndWritten) {
+  constexpr int kGroups = 100000;
+  const auto layerList = [](int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) text += "Layer" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+    return text;
+  };
+  const auto layerGroups = [](int from, int to, bool written) {
+    std::string text;
+    for (int i = from; i < to; ++i)
+      text += "[" + std::to_string(i) + "]\r\nType = " + (written ? "1" : "0") + "\r\nName = Layer " +
+              std::to_string(i) + "\r\n";
+    return text;
+  };
+  Open("[Layers]\r\n" + layerList(0, kGroups) + layerGroups(0, kGroups, false));
+
+  ASSERT_TRUE(file.SelectGroup("Layers"));
+  ASSERT_TRUE(file.ExamineKeys());
+  std::vector<std::string> ids;
+  while (file.NextKey()) ids.push_back(file.KeyValue());
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(kGroups));
+  int misread = 0;
+  for (const std::string& id : ids) {
+    if (!file.SelectGroup(id) || file.ReadValue("Name", "") != "Layer " + id) ++misread;
+  }
+  EXPECT_EQ(misread, 0);
+
+  for (int i = kGroups; i < 2 * kGroups; ++i) {
+    const std::string id = std::to_string(i);
+    file.SelectGroup("Layers");
+    file.WriteValue("Layer" + id, id);
+    if (file.SelectGroup(id)) ++misread;
+    file.WriteValue("Type", "1");
+    file.WriteValue("Name", "Layer " + id);
+  }
+  EXPECT_EQ(misread, 0);
+  ASSERT_TRUE(file.CloseSettingsFile());
+  EXPECT_TRUE(ReadFileText(path) == "[Layers]\r\n" + layerList(0, 2 * kGroups) + layerGroups(0, kGroups, false) +
+                                        layerGroups(kGroups, 2 * kGroups, true));
+}
+
+// Edits that move entries must not leave the lookups pointing at old places:
+// the first group or key of a name is found after a group before it is
+// removed, and after a comment is put in among the keys of a long group.
+TEST_F(SettingsFileTest, LookupsFollowEditsThatMoveEntries) {
+  std::string longGroup = "[Long]\r\n";
+  for (int i = 0; i < 40; ++i) longGroup += "k" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
+  Open("[A]\r\nx = first\r\n" + longGroup + "[a]\r\nx = second\r\n[Long]\r\nk1 = duplicate\r\n");
+  ASSERT_TRUE(file.SelectGroup("long"));
+  EXPECT_EQ(file.ReadValue("K1", ""), "1");
+  file.WriteValue("k5", "five");  // becomes the current entry
+  file.WriteComment("after five");
+  file.WriteValue("k30", "thirty");
+  file.WriteValue("k40", "new");
+  EXPECT_EQ(file.ReadValue("k6", ""), "6");
+  file.RemoveGroup("a");
+  ASSERT_TRUE(file.SelectGroup("A"));
+  EXPECT_EQ(file.ReadValue("x", ""), "second");
+  ASSERT_TRUE(file.SelectGroup("Long"));
+  EXPECT_EQ(file.ReadValue("k39", ""), "39");
+  ASSERT_TRUE(file.CloseSettingsFile());
+  std::string expected = "[Long]\r\n";
+  for (int i = 0; i < 40; ++i) {
+    expected += "k" + std::to_string(i) + " = " + (i == 5 ? "five" : i == 30 ? "thirty" : std::to_string(i)) + "\r\n";
+    if (i == 5) expected += "; after five\r\n";
+  }
+  expected += "k40 = new\r\n[a]\r\nx = second\r\n[Long]\r\nk1 = duplicate\r\n";
+  EXPECT_EQ(ReadFileText(path), expected);
 }
 
 TEST_F(SettingsFileTest, ReadOnlyFileIsReadButNotStored) {
