@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "storage/atomic_write.h"
+#include "storage/regular_file.h"
 
 namespace tsw {
 namespace {
@@ -146,29 +147,8 @@ void Parse(std::string_view text, Emit emit) {
   }
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  bool ok = true;
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return data;
-}
+// No file of the program comes near this; a larger one is not read at all.
+constexpr std::uint64_t kMaxSettingsFileBytes = 256u * 1024 * 1024;
 
 }  // namespace
 
@@ -190,16 +170,18 @@ bool SettingsFile::OpenSettingsFile(const std::string& path) {
   // A file that only reads is read normally; changes to it are not stored.
   // A file marked read-only counts as such even for the superuser, who could
   // open it for writing all the same.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  struct stat info {};
-  writable_ = fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  if (fd >= 0) ::close(fd);
-  auto data = ReadWholeFile(path);
-  if (!data) {
+  // Only a regular file is read: a FIFO would block for ever.
+  const FileReadResult read = ReadRegularFile(path, kMaxSettingsFileBytes);
+  if (read.status != FileReadStatus::Ok) {
     Reset();
     return false;
   }
-  std::string_view text(*data);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  writable_ = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (fd >= 0) ::close(fd);
+  std::string_view text(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
   if (text.size() > 2 && text.substr(0, 3) == kBom) {
     utf8Mode_ = true;
     text.remove_prefix(3);

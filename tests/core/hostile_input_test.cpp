@@ -1,6 +1,9 @@
 // Files made to hurt: what a hostile or merely odd file may cost in memory
 // and what it must never do.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -14,7 +17,9 @@
 #include "core/scratch_folder.h"
 #include "render/codecs/image_decode.h"
 #include "render/compositor.h"
+#include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
+#include "storage/settings_file.h"
 
 namespace tsw {
 namespace {
@@ -242,6 +247,54 @@ TEST(HostileInput, AScaledPictureBeyondTheDecodeLimitStillDraws) {
       EXPECT_EQ(u.at(x, 6), background.at(x, 6)) << depth << "-bit, column " << x;
     }
   }
+}
+
+// A FIFO would block every reader until a writer comes (the editor would
+// never start) and /dev/zero never ends: whatever is not a regular file is
+// refused, at once, as a file that cannot be read.
+TEST(HostileInput, OnlyRegularFilesAreRead) {
+  test::ScratchFolder folder;
+  const std::string fifo = folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(folder.path() / "Glows");
+  ASSERT_EQ(::mkfifo((folder / "Glows/a.ini").c_str(), 0600), 0);
+  // A blocked read would end the child at its alarm, and so fail the test.
+  const bool refusedInTime = test::FinishesWithin(60, [&] {
+    bool ok = true;
+    for (const std::string& path : {fifo, std::string("/dev/zero"), folder.path().string()}) {
+      const ImageLoadResult image = LoadImageFile(path);
+      ok = ok && image.error == ImageLoadError::CannotOpen;
+      ok = ok && ReadProjectFile(path, 96).error == ProjectReadError::CannotRead;
+      SettingsFile settings;
+      ok = ok && !settings.OpenSettingsFile(path);
+    }
+    LayerIdRegistry ids;
+    return ok && LoadEffectCatalog(EffectKind::InnerGlow, folder / "", ids).empty();
+  });
+  EXPECT_TRUE(refusedInTime);
+}
+
+// Reading and writing stay linear in the size of the file: a project of
+// 100,000 layers opens and saves in a moment. (A lookup per layer that walks
+// all the others takes many minutes here and ends at the guard.)
+TEST(HostileInput, AHundredThousandLayersOpenAndSave) {
+  test::ScratchFolder folder;
+  constexpr int kLayers = 100000;
+  std::string text = "[Header]\nFileID = Tandrel Stripewright\nFileVersion = 2\n[Layers]\n";
+  for (int i = 0; i < kLayers; ++i) text += "Layer" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  for (int i = 0; i < kLayers; ++i)
+    text += "[" + std::to_string(i) + "]\nType = 0\nName = n" + std::to_string(i) +
+            "\nPosX = " + std::to_string(i % 400) + "\nTextContent = T\nUseInternalFont = 1\n";
+  test::WriteFileBytes(folder / "many.tsw", text);
+  EXPECT_TRUE(test::FinishesWithin(120, [&] {
+    ProjectReadResult read = ReadProjectFile(folder / "many.tsw", 96);
+    if (read.error != ProjectReadError::None || read.project.LayerOrder.size() != kLayers) return false;
+    if (read.project.TextLayers[kLayers - 1].Name != "n" + std::to_string(kLayers - 1)) return false;
+    if (!WriteProjectFile(folder / "again.tsw", read.project)) return false;
+    ProjectReadResult again = ReadProjectFile(folder / "again.tsw", 96);
+    return again.error == ProjectReadError::None && again.project.TextLayers.size() == kLayers &&
+           again.project.TextLayers[kLayers / 2].PosX == (kLayers / 2) % 400;
+  }));
 }
 
 }  // namespace

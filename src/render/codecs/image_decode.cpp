@@ -1,13 +1,12 @@
 #include "render/codecs/image_decode.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <new>
 #include <vector>
 
 #include "render/codecs/codec_util.h"
+#include "storage/regular_file.h"
 
 namespace tsw {
 namespace codec {
@@ -64,18 +63,14 @@ ImageLoadResult DecodeSniffed(Bytes bytes) {
 }
 
 ImageLoadResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  const std::filesystem::path fsPath(std::u8string(path.begin(), path.end()));
-  std::ifstream in(fsPath, std::ios::binary);
-  if (!in) return Failure(ImageLoadError::CannotOpen, "the file cannot be opened");
-  std::vector<char> chunk(64 * 1024);
-  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (out.size() + got > kMaxFileBytes) return Failure(ImageLoadError::TooLarge, "the file is too large");
-    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+  FileReadResult read = ReadRegularFile(path, kMaxFileBytes);
+  switch (read.status) {
+    case FileReadStatus::Ok: out = std::move(read.bytes); return {};
+    case FileReadStatus::NotRegularFile: return Failure(ImageLoadError::CannotOpen, "not a regular file");
+    case FileReadStatus::TooLarge: return Failure(ImageLoadError::TooLarge, "the file is too large");
+    case FileReadStatus::CannotOpen: break;
   }
-  // A folder opens fine on some systems and only fails here.
-  if (in.bad() || !in.eof()) return Failure(ImageLoadError::CannotOpen, "the file cannot be read");
-  return {};
+  return Failure(ImageLoadError::CannotOpen, "the file cannot be opened");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace tsw {
 
 // Why an image could not be loaded.
-//  CannotOpen     the path could not be opened or read (missing, a folder, no permission)
+//  CannotOpen     the path could not be opened or read (missing, no permission, or
+//                 not a regular file: a folder, FIFO or device)
 //  EmptyFile      the file has no bytes at all
 //  UnknownFormat  the bytes are not BMP, ICO, PNG, JPEG or JPEG 2000
 //  Corrupt        the format was recognised but the file is damaged, cut short, or
