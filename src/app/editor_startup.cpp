@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/accessibility.h"
 #include "app/main_window.h"
 #include "app/qt_user_interaction.h"
 #include "app/text_convert.h"
@@ -74,6 +75,7 @@ int RunEditor(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  AccessibilityBridgeGuard accessibilityGuard;
   UseControlFont();
   QtUserInteraction ui;
 
