@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/qt_user_interaction.h"
 #include "app/text_convert.h"
+#include "app/window_placement.h"
 #include "storage/effect_catalogs.h"
 #include "system/program_folder.h"
 
@@ -66,6 +67,14 @@ std::optional<std::string> ProjectToOpenAtStart(const QStringList& arguments, co
   return ::stat(fromStart.c_str(), &info) == 0 ? fromStart : path;
 }
 
+void PrepareMainWindow(MainWindow& window, const std::optional<std::string>& project, const QRect& desktop) {
+  // Placed first: a message about the project must not be the first to
+  // give the hidden window a native window (see PlaceBeforeCreation).
+  PlaceBeforeCreation(window, StartCorner(window.environment().settings, desktop, window.size()));
+  if (project) window.OpenProject(*project);
+  window.RenderUserbar();
+}
+
 int RunEditor(int argc, char** argv) {
   if (!DisplayAvailable()) {
     std::fputs("Tandrel Stripewright needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY "
@@ -101,16 +110,9 @@ int RunEditor(int argc, char** argv) {
   if (!e.programFolder.empty() && ::chdir(e.programFolder.c_str()) != 0) {
     // Staying where we were started is the only sensible fallback.
   }
-  if (const auto path = ProjectToOpenAtStart(QApplication::arguments().mid(1), startFolder))
-    window.OpenProject(*path);
-
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-  if (e.settings.SaveWindowPos == 1 && e.settings.WinX != -1 && e.settings.WinY != -1)
-    window.move(e.settings.WinX, e.settings.WinY);
-  else
-    window.move(desktop.center() - window.rect().center());
-  window.RenderUserbar();
+  PrepareMainWindow(window, ProjectToOpenAtStart(QApplication::arguments().mid(1), startFolder), desktop);
   window.show();
   app.exec();
 

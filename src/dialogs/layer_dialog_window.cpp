@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <algorithm>
+#include "app/window_placement.h"
 
 namespace tsw {
 
@@ -14,10 +14,10 @@ void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, i
   dialog.setFixedSize(clientWidth, clientHeight);
   dialog.setModal(true);
   if (mainWindow != nullptr) {
-    const QRect frame = mainWindow->frameGeometry();
-    const int x = frame.x() + (frame.width() - clientWidth) / 2;
-    const int y = frame.y() + (frame.height() - clientHeight) / 2;
-    dialog.move(std::max(x, 0), std::max(y, 0));
+    // The whole frame is centred. The dialog has none before it is shown;
+    // the window manager frames it as it framed the main window.
+    const QSize outer = OuterSize(QSize(clientWidth, clientHeight), FrameMargins(*mainWindow));
+    dialog.move(CentredOuterCorner(mainWindow->frameGeometry(), outer));
   }
 }
 
