@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "app/icon_set.h"
+#include "app/preview_label.h"
 #include "app/text_convert.h"
 #include "storage/project_file.h"
 
@@ -66,7 +67,7 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   PreviewFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   PreviewFrame->setLineWidth(1);
   PreviewFrame->setGeometry(5, 374, 405, 37);
-  PreviewView = new QLabel(central);
+  PreviewView = new PreviewLabel(central);
   PreviewView->setObjectName("PreviewView");
   PreviewView->setGeometry(7, 375, 401, 35);
   PreviewView->setAlignment(Qt::AlignLeft | Qt::AlignTop);

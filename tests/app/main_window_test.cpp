@@ -46,6 +46,23 @@ TEST_F(EditorTest, StartsAsANewProject) {
                                           expected.userbar.at(0, 0).b));
 }
 
+// A layer dialog disables the main window; its preview must not turn grey.
+TEST_F(EditorTest, ThePreviewShowsTheTruePixelsWhileTheWindowIsDisabled) {
+  window->setEnabled(false);
+  const QImage shown = window->PreviewView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  window->setEnabled(true);
+  const Image& preview = window->renderTargets().preview;
+  ASSERT_GE(shown.width(), preview.width);
+  ASSERT_GE(shown.height(), preview.height);
+  int differing = 0;
+  for (int y = 0; y < preview.height; ++y)
+    for (int x = 0; x < preview.width; ++x) {
+      const Pixel p = preview.at(x, y);
+      if (shown.pixel(x, y) != qRgb(p.r, p.g, p.b)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(EditorTest, EffectListsFollowTheCatalogs) {
   const auto& catalogs = window->environment().catalogs;
   const QComboBox* glows = window->EffectRows[0].combo;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+namespace tsw {
+
+// The view of the rendered preview. It always shows the picture's own
+// pixels: a disabled label would draw it greyed, and the main window is
+// disabled while a layer dialog is open, just when the user judges colours.
+class PreviewLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace tsw
