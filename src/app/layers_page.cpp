@@ -58,6 +58,9 @@ QWidget* MainWindow::BuildLayersPage() {
   LayerList->setSelectionBehavior(QAbstractItemView::SelectRows);
   LayerList->setAllColumnsShowFocus(true);
   LayerList->header()->setSectionsMovable(false);
+  // The columns keep their widths (200 and 165); a stretched last column
+  // would fill the rest of the list.
+  LayerList->header()->setStretchLastSection(false);
   LayerList->setIconSize(QSize(16, 16));
 
   Caption(page, "Layer name:", 151);

@@ -49,8 +49,8 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   setWindowTitle(Ui(ProgramTitle()));
   setWindowIcon(ApplicationIcon());
   // Fixed size: no maximise box, no sizing border.
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
   auto* central = new QWidget(this);
   setCentralWidget(central);
