@@ -12,9 +12,14 @@
 #include "dialogs/layer_dialog_window.h"
 
 namespace tsw {
-namespace {
 
-}  // namespace
+std::string FamilyWithoutFoundry(const std::string& family) {
+  if (family.size() > 3 && family.back() == ']') {
+    const auto open = family.rfind(" [");
+    if (open != std::string::npos && open > 0 && open + 3 < family.size()) return family.substr(0, open);
+  }
+  return family;
+}
 
 std::string FontDescription(const std::string& face, int size, int style) {
   const bool bold = (style & kFontStyleBold) != 0, italic = (style & kFontStyleItalic) != 0;
@@ -99,11 +104,11 @@ void TextLayerDialog::OnChooseColor() {
 }
 
 void TextLayerDialog::OnChooseFont() {
-  const auto chosen = ui_.chooseFont({working_.CustomFontName, working_.CustomFontSize,
+  const auto chosen = ui_.chooseFont({FamilyWithoutFoundry(working_.CustomFontName), working_.CustomFontSize,
                                       (working_.CustomFontStyle & kFontStyleBold) != 0,
                                       (working_.CustomFontStyle & kFontStyleItalic) != 0});
   if (!chosen) return;
-  working_.CustomFontName = chosen->face;
+  working_.CustomFontName = FamilyWithoutFoundry(chosen->face);
   working_.CustomFontSize = chosen->tenthsOfPoint / 10;
   working_.CustomFontStyle = (chosen->weight == 700 ? kFontStyleBold : 0) | (chosen->italic ? kFontStyleItalic : 0);
   // Replacing the font loaded by an earlier choice releases it.

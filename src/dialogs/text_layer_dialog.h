@@ -31,6 +31,11 @@ struct TextLayerRecord {
   bool keepsLayerFont = false;
 };
 
+// "C059" for "C059 [urw]": font choosers tag a family with its foundry when
+// several foundries ship it, and fontconfig knows the family by its name
+// alone.
+std::string FamilyWithoutFoundry(const std::string& family);
+
 // "Arial, 8, regular"
 std::string FontDescription(const std::string& face, int size, int style);
 
