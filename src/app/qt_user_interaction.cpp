@@ -1,5 +1,6 @@
 #include "app/qt_user_interaction.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -60,13 +61,19 @@ QStringList QtNameFilters(const std::string& filter) {
   return filters;
 }
 
+QWidget* QtUserInteraction::owner() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return parent_;
+}
+
 void QtUserInteraction::showMessage(const std::string& title, const std::string& text, Icon icon) {
-  QMessageBox box(ToQtIcon(icon), Ui(title), Ui(text), QMessageBox::Ok, parent_);
+  QMessageBox box(ToQtIcon(icon), Ui(title), Ui(text), QMessageBox::Ok, owner());
   box.exec();
 }
 
 bool QtUserInteraction::askYesNo(const std::string& title, const std::string& text) {
-  QMessageBox box(QMessageBox::Question, Ui(title), Ui(text), QMessageBox::Yes | QMessageBox::No, parent_);
+  QMessageBox box(QMessageBox::Question, Ui(title), Ui(text), QMessageBox::Yes | QMessageBox::No, owner());
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
@@ -74,17 +81,17 @@ bool QtUserInteraction::askYesNo(const std::string& title, const std::string& te
 std::optional<RgbColor> QtUserInteraction::chooseColor(RgbColor start) {
   const QColor initial(RedOf(start), GreenOf(start), BlueOf(start));
   QColorDialog::setCustomColor(0, initial);
-  const QColor chosen = QColorDialog::getColor(initial, parent_);
+  const QColor chosen = QColorDialog::getColor(initial, owner());
   if (!chosen.isValid()) return std::nullopt;
   return MakeRgb(chosen.red(), chosen.green(), chosen.blue());
 }
 
 UserInteraction::FileChoice QtUserInteraction::chooseOpenFile(const FileRequest& request) {
-  return RunFileDialog(parent_, request, false);
+  return RunFileDialog(owner(), request, false);
 }
 
 UserInteraction::FileChoice QtUserInteraction::chooseSaveFile(const FileRequest& request) {
-  return RunFileDialog(parent_, request, true);
+  return RunFileDialog(owner(), request, true);
 }
 
 std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const FontRequest& request) {
@@ -96,7 +103,7 @@ std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const F
   // served by a metric twin), so the chooser shows something it lists.
   initial.setFamily(QFontInfo(initial).family());
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, initial, parent_, "Font", QFontDialog::FontDialogOptions());
+  const QFont chosen = QFontDialog::getFont(&ok, initial, owner(), "Font", QFontDialog::FontDialogOptions());
   if (!ok) return std::nullopt;
   FontChoice choice;
   choice.face = ToProjectText(chosen.family());

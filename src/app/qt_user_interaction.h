@@ -8,7 +8,8 @@ class QWidget;
 
 namespace tsw {
 
-// The real dialogs, modal to `parent`.
+// The real dialogs. Each belongs to the window the user is working in when
+// it is raised (a layer dialog, say), else to `parent`, the main window.
 class QtUserInteraction : public UserInteraction {
  public:
   explicit QtUserInteraction(QWidget* parent = nullptr) : parent_(parent) {}
@@ -22,6 +23,8 @@ class QtUserInteraction : public UserInteraction {
   std::optional<FontChoice> chooseFont(const FontRequest& request) override;
 
  private:
+  QWidget* owner() const;
+
   QWidget* parent_;
 };
 

@@ -13,20 +13,25 @@
 
 #include "app/qt_user_interaction.h"
 #include "core/scratch_folder.h"
+#include "dialogs/text_layer_dialog.h"
+#include "scripted_interaction.h"
 
 namespace tsw::test {
 namespace {
 
 constexpr const char* kProjectFilter = "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*";
 constexpr const char* kExportFilter = "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp";
+constexpr const char* kImageFilter = "Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*";
 
-// Hands the next modal dialog of type `Dialog` to `answer` once it is up.
+// Hands the next modal dialog of type `Dialog` (other than `already`, one
+// open before) to `answer` once it is up.
 template <typename Dialog>
-void WhenShown(std::function<void(Dialog*)> answer) {
+void WhenShown(std::function<void(Dialog*)> answer, const QWidget* already = nullptr) {
   auto* poll = new QTimer;
   poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+  QObject::connect(poll, &QTimer::timeout, [poll, answer, already] {
+    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        dialog && dialog != already && dialog->isVisible()) {
       poll->stop();
       poll->deleteLater();
       answer(dialog);
@@ -146,6 +151,39 @@ TEST(QtUserInteraction, TheColourChooserStartsAtTheColourAndRemembersIt) {
     EXPECT_EQ(shown, QColor(10, 20, 30));
     EXPECT_EQ(QColorDialog::customColor(0), QColor(10, 20, 30));
     EXPECT_EQ(chosen, accept ? std::optional<RgbColor>(MakeRgb(200, 100, 50)) : std::nullopt);
+  }
+}
+
+// Raised from a layer dialog, a message or chooser belongs to that dialog:
+// parented to the disabled main window it would hide the dialog.
+TEST(QtUserInteraction, MessagesAndChoosersBelongToTheWindowInUse) {
+  QWidget mainWindow;
+  mainWindow.show();
+  QtUserInteraction ui(&mainWindow);
+  ScriptedInteraction dialogUi;
+  TextLayerDialog layerDialog(&mainWindow, dialogUi, nullptr, 96);
+  const std::pair<const char*, std::function<void()>> raisers[] = {
+      {"message", [&] { ui.showMessage("Information", "Please choose an image file!", UserInteraction::Icon::Error); }},
+      {"question", [&] { ui.askYesNo("Please confirm", "Sure?"); }},
+      {"colour", [&] { ui.chooseColor(0); }},
+      {"file", [&] { ui.chooseOpenFile({"Open image file", "", kImageFilter, 0}); }},
+      {"font", [&] { ui.chooseFont({"DejaVu Sans", 8, false, false}); }},
+  };
+  for (const bool dialogOpen : {true, false}) {
+    mainWindow.setEnabled(!dialogOpen);
+    layerDialog.setVisible(dialogOpen);
+    QWidget* const expected = dialogOpen ? static_cast<QWidget*>(&layerDialog) : &mainWindow;
+    for (const auto& [name, raise] : raisers) {
+      QWidget* owner = nullptr;
+      WhenShown<QDialog>(
+          [&](QDialog* dialog) {
+            owner = dialog->parentWidget();
+            dialog->reject();
+          },
+          &layerDialog);
+      raise();
+      EXPECT_EQ(owner, expected) << name << (dialogOpen ? " over the layer dialog" : "");
+    }
   }
 }
 
