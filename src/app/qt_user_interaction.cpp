@@ -1,13 +1,16 @@
 #include "app/qt_user_interaction.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/text_convert.h"
@@ -41,6 +44,22 @@ UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction
   choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
   if (choice.filterIndex < 0) choice.filterIndex = 0;
   return choice;
+}
+
+// The underline and strike-out boxes of Qt's font dialog: the layers have
+// no such effects. Qt offers no option that leaves them out, so their group
+// is hidden.
+void HideFontEffects(QFontDialog& dialog) {
+  int height = 0;
+  const QList<QGroupBox*> groups = dialog.findChildren<QGroupBox*>();
+  for (QGroupBox* group : groups)
+    if (!group->findChildren<QCheckBox*>().isEmpty()) {
+      height = std::max(height, group->sizeHint().height());
+      group->hide();
+    }
+  // The sample shares their row and would shrink to a sliver without them.
+  for (QGroupBox* group : groups)
+    if (!group->isHidden()) group->setMinimumHeight(std::max(height, group->minimumSizeHint().height()));
 }
 
 }  // namespace
@@ -102,9 +121,13 @@ std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const F
   // Start at the face the system really uses for the name (Arial is often
   // served by a metric twin), so the chooser shows something it lists.
   initial.setFamily(QFontInfo(initial).family());
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, initial, owner(), "Font", QFontDialog::FontDialogOptions());
-  if (!ok) return std::nullopt;
+  QFontDialog dialog(initial, owner());
+  dialog.setWindowTitle("Font");
+  // Qt's own dialog: a native one may offer effects that cannot be hidden.
+  dialog.setOption(QFontDialog::DontUseNativeDialog, true);
+  HideFontEffects(dialog);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QFont chosen = dialog.selectedFont();
   FontChoice choice;
   choice.face = ToProjectText(chosen.family());
   choice.tenthsOfPoint = static_cast<int>(std::lround(chosen.pointSizeF() * 10.0));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -151,6 +153,36 @@ TEST(QtUserInteraction, TheColourChooserStartsAtTheColourAndRemembersIt) {
     EXPECT_EQ(shown, QColor(10, 20, 30));
     EXPECT_EQ(QColorDialog::customColor(0), QColor(10, 20, 30));
     EXPECT_EQ(chosen, accept ? std::optional<RgbColor>(MakeRgb(200, 100, 50)) : std::nullopt);
+  }
+}
+
+TEST(QtUserInteraction, TheFontChooserOffersNoEffects) {
+  for (const bool accept : {true, false}) {
+    QStringList effects;
+    QFont shown;
+    WhenShown<QFontDialog>([&](QFontDialog* dialog) {
+      for (const QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->isVisibleTo(dialog)) effects << box->text();
+      shown = dialog->currentFont();
+      QFont chosen("DejaVu Serif");
+      chosen.setPointSize(14);
+      chosen.setBold(true);
+      dialog->setCurrentFont(chosen);
+      if (accept)
+        dialog->accept();
+      else
+        dialog->reject();
+    });
+    const auto choice = QtUserInteraction().chooseFont({"DejaVu Sans", 10, false, true});
+    EXPECT_TRUE(effects.isEmpty()) << effects.join(", ").toStdString();
+    EXPECT_EQ(shown.family(), "DejaVu Sans");
+    EXPECT_TRUE(shown.italic());
+    ASSERT_EQ(choice.has_value(), accept);
+    if (accept) {
+      EXPECT_EQ(choice->face, "DejaVu Serif");
+      EXPECT_EQ(choice->tenthsOfPoint, 140);
+      EXPECT_EQ(choice->weight, 700);
+    }
   }
 }
 
