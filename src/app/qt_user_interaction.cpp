@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -30,6 +31,8 @@ QMessageBox::Icon ToQtIcon(UserInteraction::Icon icon) {
 
 UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction::FileRequest& request, bool save) {
   QFileDialog dialog(parent, Ui(request.title), FromPath(request.initialName));
+  // Qt's own dialog, so that the filters can keep their captions below.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   // The commands ask their own replace question where one is wanted.
@@ -38,10 +41,19 @@ UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction
   dialog.setNameFilters(filters);
   if (request.filterIndex >= 0 && request.filterIndex < filters.size())
     dialog.selectNameFilter(filters[request.filterIndex]);
+  // Qt filters by the space-separated patterns in a caption's parentheses
+  // and shows the caption it filters by. The list shows the captions as
+  // written instead ("Image files (*.bmp,*.png,*.jpg)"); Qt keeps filtering
+  // by its own list, entry for entry.
+  auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+  const QStringList captions = FilterCaptions(request.filter);
+  if (types != nullptr && types->count() == captions.size())
+    for (int i = 0; i < captions.size(); ++i) types->setItemText(i, captions[i]);
   UserInteraction::FileChoice choice;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return choice;
   choice.path = ToPath(dialog.selectedFiles().front());
-  choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+  choice.filterIndex =
+      types != nullptr ? types->currentIndex() : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
   if (choice.filterIndex < 0) choice.filterIndex = 0;
   return choice;
 }
@@ -63,6 +75,13 @@ void HideFontEffects(QFontDialog& dialog) {
 }
 
 }  // namespace
+
+QStringList FilterCaptions(const std::string& filter) {
+  const QStringList parts = Ui(filter).split('|');
+  QStringList captions;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) captions << parts[i];
+  return captions;
+}
 
 QStringList QtNameFilters(const std::string& filter) {
   const QStringList parts = Ui(filter).split('|');

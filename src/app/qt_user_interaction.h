@@ -31,5 +31,7 @@ class QtUserInteraction : public UserInteraction {
 // "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*" as Qt name filters. Each
 // description keeps its text; "*.*" means every file, with or without a dot.
 QStringList QtNameFilters(const std::string& filter);
+// The captions of such a filter list, as written.
+QStringList FilterCaptions(const std::string& filter);
 
 }  // namespace tsw

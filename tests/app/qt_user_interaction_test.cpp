@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -154,6 +156,34 @@ TEST(QtUserInteraction, TheColourChooserStartsAtTheColourAndRemembersIt) {
     EXPECT_EQ(QColorDialog::customColor(0), QColor(10, 20, 30));
     EXPECT_EQ(chosen, accept ? std::optional<RgbColor>(MakeRgb(200, 100, 50)) : std::nullopt);
   }
+}
+
+// Qt shows the captions it filters by ("Image files (*.bmp *.png *.jpg)");
+// the user reads them as written, and the files are still filtered.
+TEST(QtUserInteraction, TheFileChooserShowsTheCaptionsAsWrittenAndFiltersByThePatterns) {
+  ScratchFolder folder;
+  for (const char* name : {"a.bmp", "b.png", "c.jpg", "d.txt"}) WriteFileBytes(folder / name, "x");
+  QStringList captions, imagePatterns, allPatterns;
+  QString preselected;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    const auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(types && files);
+    for (int i = 0; i < types->count(); ++i) captions << types->itemText(i);
+    preselected = types->currentText();
+    imagePatterns = files->nameFilters();
+    dialog->selectNameFilter("All files (*.*)");
+    allPatterns = files->nameFilters();
+    dialog->selectFile(QString::fromStdString(folder / "d.txt"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  const auto choice = QtUserInteraction().chooseOpenFile({"Open image file", "", kImageFilter, 0});
+  EXPECT_EQ(captions, QStringList({"Image files (*.bmp,*.png,*.jpg)", "All files (*.*)"}));
+  EXPECT_EQ(preselected, "Image files (*.bmp,*.png,*.jpg)");
+  EXPECT_EQ(imagePatterns, QStringList({"*.bmp", "*.png", "*.jpg"}));
+  EXPECT_EQ(allPatterns, QStringList({"*"}));
+  EXPECT_EQ(choice.path, folder / "d.txt");
+  EXPECT_EQ(choice.filterIndex, 1);
 }
 
 TEST(QtUserInteraction, TheFontChooserOffersNoEffects) {
