@@ -15,6 +15,7 @@
 #include <functional>
 #include <regex>
 
+#include "core/file_size_limit.h"
 #include "core/scratch_folder.h"
 
 namespace tsw {
@@ -156,15 +157,8 @@ TEST_F(AtomicWriteTest, FailedWriteKeepsOldFile) {
   const std::string path = dir_ / "bar.jpg";
   WriteFileBytes(path, "old picture");
 
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WriteFileAtomically(path, std::vector<std::uint8_t>(64 * 1024, 0xAB));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const bool written =
+      test::WithFileSizeLimit(4096, [&] { return WriteFileAtomically(path, std::vector<std::uint8_t>(64 * 1024, 0xAB)); });
 
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileBytes(path), Bytes("old picture"));

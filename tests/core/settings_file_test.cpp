@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "file_size_limit.h"
 #include "scratch_folder.h"
 #include "storage/settings_file.h"
 
@@ -178,16 +179,7 @@ TEST_F(SettingsFileTest, FailedFirstSaveLeavesNothingAtTheTarget) {
   file.SelectGroup("Layers");
   for (int i = 0; i < 1000; ++i) file.WriteValue("Layer" + std::to_string(i), std::to_string(i));
 
-  // A file size limit makes the write fail half way, as a full disk would.
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool closed = file.CloseSettingsFile();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  const bool closed = test::WithFileSizeLimit(4096, [&] { return file.CloseSettingsFile(); });
 
   EXPECT_FALSE(closed);
   EXPECT_TRUE(folder.Listing().empty());
