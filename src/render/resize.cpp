@@ -162,7 +162,9 @@ void ResizeSmooth(Image& image, int w, int h) {
     image = Image();
     return;
   }
-  image = ResizeSmoothBlock(ImageView{&image}, w, h, 0, 0, w, h);
+  ImageView whole;
+  whole.image = &image;
+  image = ResizeSmoothBlock(whole, w, h, 0, 0, w, h);
 }
 
 }  // namespace tsw
