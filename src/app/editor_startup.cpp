@@ -23,6 +23,7 @@
 #include "app/window_placement.h"
 #include "storage/effect_catalogs.h"
 #include "system/program_folder.h"
+#include "system/registry.h"
 
 namespace tsw {
 namespace {
@@ -92,6 +93,7 @@ int RunEditor(int argc, char** argv) {
   env.ui = &ui;
   env.programFolder = ExecutableFolder();
   env.data = ChooseDataFolder(env.programFolder, PerUserConfigBase());
+  SetKeyStoreLocations(DefaultKeyStoreLocations(env.data.DataFolder));
   const AppSettingsLoad settings = LoadAppSettings(env.data.DataFolder);
   ShowSettingsMessage(ui, settings.outcome);
   env.settings = settings.settings;

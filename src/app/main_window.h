@@ -64,6 +64,7 @@ class MainWindow : public QMainWindow {
   // A recent entry, counted from 1.
   void OpenRecentEntry(int position);
   void ExitCommand();
+  void PreferencesCommand();
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.

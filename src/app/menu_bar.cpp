@@ -57,7 +57,7 @@ void MainWindow::BuildMenuBar() {
   connect(Item(file, "Exit\tAlt+F4", kIconExit), &QAction::triggered, this, [this] { ExitCommand(); });
 
   QMenu* settings = bar->addMenu("Settings");
-  Item(settings, "Preferences", kIconPreferences);
+  connect(Item(settings, "Preferences", kIconPreferences), &QAction::triggered, this, [this] { PreferencesCommand(); });
   QMenu* help = bar->addMenu("Help");
   Item(help, "Contents\tF1", kIconHelp);
   help->addSeparator();

@@ -8,9 +8,10 @@
 
 namespace tsw {
 
-void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight) {
+void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight,
+                      Qt::WindowFlags titleButtons) {
   dialog.setWindowTitle(title);
-  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | titleButtons);
   dialog.setFixedSize(clientWidth, clientHeight);
   dialog.setModal(true);
   if (mainWindow != nullptr) {

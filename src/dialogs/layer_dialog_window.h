@@ -10,8 +10,10 @@ namespace tsw {
 
 // The frame both layer dialogs share: a fixed client size, a title bar with
 // nothing on it, centred over the main window but never off the top or
-// left edge of the screen.
-void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight);
+// left edge of the screen. `titleButtons` puts buttons on the title bar
+// (the preferences dialog has its close box).
+void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight,
+                      Qt::WindowFlags titleButtons = {});
 
 // The etched line at `separatorY` and the Cancel and Accept buttons at
 // `buttonsY` that end both dialogs; Cancel rejects, Accept is the default.

@@ -12,6 +12,7 @@
 #include "core/scratch_folder.h"
 #include "scripted_interaction.h"
 #include "storage/effect_catalogs.h"
+#include "system/registry.h"
 
 namespace tsw::test {
 
@@ -23,6 +24,8 @@ class EditorTest : public ::testing::Test {
     EditorEnvironment env;
     env.programFolder = folder / "";
     env.data.DataFolder = folder / "";
+    // Never the real home or the system's folders.
+    SetKeyStoreLocations({DefaultKeyStoreLocations(env.data.DataFolder).userStore, folder / "machine-keys"});
     env.catalogs = LoadEffectCatalogs(TSW_SHIPPED_CATALOGS_DIR);
     env.ui = &ui;
     window = std::make_unique<MainWindow>(std::move(env));
