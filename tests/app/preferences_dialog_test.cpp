@@ -205,6 +205,12 @@ TEST_F(PreferencesDialogTest, SwitchingRecentsOffEmptiesTheListAtOnce) {
   EXPECT_TRUE(window->environment().recent.empty());
   EXPECT_FALSE(std::filesystem::exists(RecentPath()));
   EXPECT_EQ(window->environment().settings.SaveRecents, 0);
+  // Without waiting for a restart: an opened project is not remembered.
+  const std::string project = folder / "opened.tsw";
+  std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/classic.tsw", project);
+  window->OpenProject(project);
+  EXPECT_FALSE(MenuItem("File", "Recent projects"));
+  EXPECT_FALSE(std::filesystem::exists(RecentPath()));
 
   // Switched on again, the old entries stay gone.
   Run([](PreferencesDialog& d) {
