@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "storage/atomic_write.h"
+#include "system/desktop_association.h"
 #include "system/key_store.h"
 
 namespace tsw {
@@ -206,6 +207,9 @@ bool RegisterFileType(std::string extension, std::string description, std::strin
   // The per-user class key carries no description.
   writeClass(RegistryRoot::CurrentUser, "Software\\Classes\\" + extension, perUserClassName,
              "Software\\Classes\\" + perUserClassName, "");
+  // File managers know nothing of the keys; they open files through the
+  // desktop's own association, whose entry quotes the path its own way.
+  InstallDesktopAssociation(program.size() >= 2 ? program.substr(1, program.size() - 2) : std::string());
   return true;
 }
 
@@ -217,14 +221,14 @@ bool UnregisterFileType(std::string extension, const std::string& perUserClassNa
   // "Software\Classes\.tsw" of the user stays: only the class it names goes.
   const std::string userClass = "Software\\Classes\\" + perUserClassName;
   if (KeyExists(RegistryRoot::CurrentUser, userClass)) DeleteKeyTree(RegistryRoot::CurrentUser, userClass);
+  RemoveDesktopAssociation();
   return true;
 }
 
 void NotifyAssociationsChanged() {
-  // The key stores are read afresh by every operation, so nothing here caches
-  // them. The desktop's own databases (MIME types, desktop entries) will be
-  // refreshed from here once the association installs files for the desktop;
-  // until then there is nothing to tell it.
+  // The key stores are read afresh by every operation; only the desktop's
+  // caches of MIME types and desktop entries need rebuilding.
+  RefreshDesktopDatabases();
 }
 
 }  // namespace tsw

@@ -1,9 +1,15 @@
 #pragma once
 
-// Points both key stores into a scratch folder for one test and puts the
-// previous stores back afterwards.
+// Points both key stores, and the desktop's per-user data and settings
+// folders the association writes to, into a scratch folder for one test, and
+// puts the previous ones back afterwards.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/scratch_folder.h"
 #include "system/registry.h"
@@ -15,8 +21,22 @@ class RegistryTest : public ::testing::Test {
   void SetUp() override {
     previous_ = CurrentKeyStoreLocations();
     SetKeyStoreLocations({UserStore(), MachineStore()});
+    for (auto& [name, value] : desktopFolders_) {
+      if (const char* old = std::getenv(name)) value = old;
+      ::setenv(name, (scratch_ / name).c_str(), 1);
+    }
   }
-  void TearDown() override { SetKeyStoreLocations(previous_); }
+  void TearDown() override {
+    SetKeyStoreLocations(previous_);
+    for (const auto& [name, value] : desktopFolders_)
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
+  }
+
+  std::string DataHome() const { return scratch_ / "XDG_DATA_HOME"; }
+  std::string ConfigHome() const { return scratch_ / "XDG_CONFIG_HOME"; }
 
   std::string UserStore() const { return scratch_ / "user/Registry.keys"; }
   std::string MachineStore() const { return scratch_ / "machine/registry.keys"; }
@@ -31,6 +51,8 @@ class RegistryTest : public ::testing::Test {
 
  private:
   KeyStoreLocations previous_;
+  std::pair<const char*, std::optional<std::string>> desktopFolders_[2] = {{"XDG_DATA_HOME", {}},
+                                                                          {"XDG_CONFIG_HOME", {}}};
 };
 
 }  // namespace tsw::test
