@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev
   xvfb dbus-daemon
-  shared-mime-info desktop-file-utils xdg-utils
+  shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
 )
 
 missing=()
