@@ -167,13 +167,7 @@ void RunQuietly(const char* program, const std::string& argument) {
 
 }  // namespace
 
-std::string PerUserDataBase() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share";
-  return {};
-}
+std::string PerUserDataBase() { return XdgBaseFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::string DesktopEntryText(const std::string& programPath) {
   // A path with characters the Exec syntax reserves is one quoted argument,
