@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "embedded_assets.h"
@@ -42,9 +45,29 @@ std::string MimePackageText() {
 // The files we put under the data folder, relative to it.
 std::string MimePackagePath() { return std::string("mime/packages/") + kApplicationId + ".xml"; }
 std::string DesktopEntryPath() { return std::string("applications/") + kDesktopEntryName; }
-std::string AppIconPath() { return std::string("icons/hicolor/scalable/apps/") + kApplicationId + ".svg"; }
-std::string MimeIconPath() {
-  return "icons/hicolor/scalable/mimetypes/application-x-tandrel-stripewright-project.svg";
+
+// The application icon, and the same picture as the icon of project files, in
+// the hicolor theme: the scalable drawing and the fixed sizes that desktops
+// and file managers look up first.
+struct IconFile {
+  std::string path;
+  std::span<const unsigned char> bytes;
+};
+
+std::vector<IconFile> IconFiles() {
+  const std::string mimeIcon = "application-x-tandrel-stripewright-project";
+  const std::pair<const char*, std::span<const unsigned char>> sizes[] = {
+      {"16x16", assets::app_icon_16_png},   {"22x22", assets::app_icon_22_png},
+      {"24x24", assets::app_icon_24_png},   {"32x32", assets::app_icon_32_png},
+      {"48x48", assets::app_icon_48_png},   {"64x64", assets::app_icon_64_png},
+      {"128x128", assets::app_icon_128_png}, {"256x256", assets::app_icon_256_png}};
+  std::vector<IconFile> files;
+  for (const auto& [folder, bytes] : sizes)
+    for (const std::string& name : {std::string("apps/") + kApplicationId, "mimetypes/" + mimeIcon})
+      files.push_back({std::string("icons/hicolor/") + folder + "/" + name + ".png", bytes});
+  for (const std::string& name : {std::string("apps/") + kApplicationId, "mimetypes/" + mimeIcon})
+    files.push_back({"icons/hicolor/scalable/" + name + ".svg", assets::app_icon_svg});
+  return files;
 }
 
 std::string MimeAppsPath() {
@@ -147,17 +170,17 @@ bool RemoveFile(const std::string& path) {
   return !ec;
 }
 
-// Runs `program` with `argument` and waits for it; a program that is not
+// Runs a program with its arguments and waits for it; a program that is not
 // installed or fails changes nothing for us.
-void RunQuietly(const char* program, const std::string& argument) {
+void RunQuietly(std::vector<std::string> command) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return;
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string name = program;
-  std::string arg = argument;
-  char* argv[] = {name.data(), arg.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return;
   int status = 0;
@@ -209,10 +232,11 @@ bool InstallDesktopAssociation(const std::string& programPath) {
   const std::string base = PerUserDataBase();
   const std::string mimeApps = MimeAppsPath();
   if (base.empty() || mimeApps.empty() || programPath.empty()) return false;
-  const std::string_view icon(reinterpret_cast<const char*>(assets::app_icon_svg.data()), assets::app_icon_svg.size());
   bool ok = WriteWithFolders(base + "/" + MimePackagePath(), MimePackageText());
-  ok = WriteWithFolders(base + "/" + AppIconPath(), icon) && ok;
-  ok = WriteWithFolders(base + "/" + MimeIconPath(), icon) && ok;
+  for (const IconFile& icon : IconFiles())
+    ok = WriteWithFolders(base + "/" + icon.path,
+                          std::string_view(reinterpret_cast<const char*>(icon.bytes.data()), icon.bytes.size())) &&
+         ok;
   ok = WriteWithFolders(base + "/" + DesktopEntryPath(), DesktopEntryText(programPath)) && ok;
   // A mimeapps.list that exists but cannot be read is left alone rather than
   // replaced by one holding only our line.
@@ -229,9 +253,10 @@ bool RemoveDesktopAssociation() {
   const std::string base = PerUserDataBase();
   const std::string mimeApps = MimeAppsPath();
   bool ok = true;
-  if (!base.empty())
-    for (const std::string& path : {MimePackagePath(), DesktopEntryPath(), AppIconPath(), MimeIconPath()})
-      ok = RemoveFile(base + "/" + path) && ok;
+  if (!base.empty()) {
+    for (const std::string& path : {MimePackagePath(), DesktopEntryPath()}) ok = RemoveFile(base + "/" + path) && ok;
+    for (const IconFile& icon : IconFiles()) ok = RemoveFile(base + "/" + icon.path) && ok;
+  }
   if (mimeApps.empty()) return ok;
   const std::optional<std::string> current = ReadWholeFile(mimeApps);
   if (!current) return ok;
@@ -246,9 +271,16 @@ void RefreshDesktopDatabases() {
   const std::string base = PerUserDataBase();
   if (base.empty()) return;
   std::error_code ec;
-  if (std::filesystem::is_directory(base + "/mime/packages", ec)) RunQuietly("update-mime-database", base + "/mime");
+  if (std::filesystem::is_directory(base + "/mime/packages", ec)) RunQuietly({"update-mime-database", base + "/mime"});
   if (std::filesystem::is_directory(base + "/applications", ec))
-    RunQuietly("update-desktop-database", base + "/applications");
+    RunQuietly({"update-desktop-database", base + "/applications"});
+  // Icon themes notice new icons by the theme folder's time; a theme cache,
+  // when the user has one, would hide them until it is rebuilt.
+  const std::string hicolor = base + "/icons/hicolor";
+  if (!std::filesystem::is_directory(hicolor, ec)) return;
+  ::utimensat(AT_FDCWD, hicolor.c_str(), nullptr, 0);
+  if (std::filesystem::exists(hicolor + "/icon-theme.cache", ec))
+    RunQuietly({"gtk-update-icon-cache", "--quiet", "--force", "--ignore-theme-index", hicolor});
 }
 
 }  // namespace tsw

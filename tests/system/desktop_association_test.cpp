@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "registry_fixture.h"
+#include "render/codecs/image_decode.h"
 #include "system/desktop_association.h"
 
 extern char** environ;
@@ -164,15 +165,39 @@ TEST_F(DesktopAssociationTest, XdgMimeFindsOurTypeAndEntryAfterRegisterAndNeithe
     EXPECT_FALSE(std::filesystem::exists(DataHome() + "/" + installed)) << installed;
 }
 
+TEST_F(DesktopAssociationTest, IconsComeInEveryThemeSizeAsPicturesOfThatSizeAndGoAgain) {
+  Register("/opt/tsw/bin/tsw");
+  const std::string hicolor = DataHome() + "/icons/hicolor/";
+  std::vector<std::string> installed;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string folder = hicolor + std::to_string(size) + "x" + std::to_string(size);
+    for (const char* name :
+         {"/apps/com.tandrel.Stripewright.png", "/mimetypes/application-x-tandrel-stripewright-project.png"}) {
+      installed.push_back(folder + name);
+      const ImageLoadResult icon = LoadImageFile(folder + name);
+      ASSERT_TRUE(icon.image.has_value()) << folder + name << ": " << icon.message;
+      EXPECT_EQ(icon.image->width, size) << folder + name;
+      EXPECT_EQ(icon.image->height, size) << folder + name;
+      // A drawing on a clear ground: its corners see through, its middle does not.
+      EXPECT_EQ(icon.image->pixels.front().a, 0) << folder + name;
+      EXPECT_EQ(icon.image->pixels[static_cast<std::size_t>(size * size / 2 + size / 2)].a, 255) << folder + name;
+    }
+  }
+  for (const char* name : {"scalable/apps/com.tandrel.Stripewright.svg",
+                           "scalable/mimetypes/application-x-tandrel-stripewright-project.svg"}) {
+    installed.push_back(hicolor + name);
+    EXPECT_NE(ReadFileText(hicolor + name).find("<svg"), std::string::npos) << name;
+  }
+  Unregister();
+  for (const std::string& path : installed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+}
+
 TEST_F(DesktopAssociationTest, UnregisterTakesBackOnlyOurOwnDefault) {
   const std::string mimeApps = ConfigHome() + "/mimeapps.list";
   const std::string ours = "application/x-tandrel-stripewright-project=com.tandrel.Stripewright.desktop;\n";
   // No mimeapps.list before: the one made for us goes again.
   Register("/opt/tsw/bin/tsw");
   EXPECT_EQ(ReadFileText(mimeApps), "[Default Applications]\n" + ours);
-  EXPECT_EQ(ReadFileText(DataHome() + "/icons/hicolor/scalable/apps/com.tandrel.Stripewright.svg"),
-            ReadFileText(DataHome() + "/icons/hicolor/scalable/mimetypes/"
-                                      "application-x-tandrel-stripewright-project.svg"));
   Register("/opt/tsw/bin/tsw");
   EXPECT_EQ(ReadFileText(mimeApps), "[Default Applications]\n" + ours);
   Unregister();
