@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "storage/shared_images.h"
+#include "model/ascii_case.h"
 #include "storage/settings_file.h"
+#include "storage/shared_images.h"
 
 namespace tsw {
 namespace {
@@ -67,12 +68,6 @@ ImageLayer ReadImageLayer(const SettingsFile& file, LayerIdRegistry& ids) {
   return l;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::string TrimSpaces(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -105,7 +100,7 @@ ProjectReadResult ReadProjectFile(const std::string& path, int fontDpi, LayerIdR
     return result;
   }
   file.SelectGroup("Header");
-  if (Lower(TrimSpaces(file.ReadValue("FileID", ""))) != Lower(std::string(kProductName))) {
+  if (AsciiLowered(TrimSpaces(file.ReadValue("FileID", ""))) != AsciiLowered(std::string(kProductName))) {
     result.error = ProjectReadError::NotAProjectFile;
     return result;
   }
@@ -224,7 +219,7 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
 }
 
 std::string WithProjectExtension(const std::string& path) {
-  const std::string tail = path.size() >= 4 ? Lower(path.substr(path.size() - 4)) : std::string();
+  const std::string tail = path.size() >= 4 ? AsciiLowered(path.substr(path.size() - 4)) : std::string();
   return tail == ".tsw" ? path : path + ".tsw";
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "model/ascii_case.h"
 #include "storage/atomic_write.h"
 #include "storage/regular_file.h"
 
@@ -16,19 +17,17 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool NamesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   return true;
 }
 
 // The form a name takes in the lookup indexes: equal names fold alike.
 std::string Folded(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = FoldCase(c);
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "model/ascii_case.h"
 #include "storage/atomic_write.h"
 #include "storage/regular_file.h"
 
@@ -20,12 +21,10 @@ constexpr char kEscape = '^';
 // Far beyond any association; a larger file is not one of ours.
 constexpr std::uint64_t kMaxStoreBytes = 16u << 20;
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Orders names as the registry lists subkeys: letter case ignored.
 bool FoldedLess(std::string_view a, std::string_view b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(Fold(x)) < static_cast<unsigned char>(Fold(y));
+    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
   });
 }
 
@@ -97,7 +96,7 @@ bool PathIsPresent(const std::string& path) {
 
 bool KeyNamesEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Fold(x) == Fold(y);
+           return AsciiLower(x) == AsciiLower(y);
          });
 }
 

@@ -14,6 +14,10 @@ namespace tsw {
 // opener gets the arguments, the address. Failures are not reported.
 void StartProgram(const std::string& file, const std::string& arguments, const std::string& folder);
 
+// The folder part of a path: up to and including its last slash or
+// backslash; empty when it has neither.
+std::string FolderPart(const std::string& path);
+
 // The desktop's opener, "xdg-open" unless a test chooses another program.
 void SetShellOpener(const std::string& program);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/ascii_case.h"
 #include "storage/atomic_write.h"
 
 namespace tsw {
@@ -22,10 +23,7 @@ std::string ApplyExportExtension(const std::string& path, ExportFormat f) {
     // Only the last four characters count, deliberately: "bar.jpeg" is not
     // treated as already having ".jpg", and nothing typed is ever rewritten.
     const bool same = std::equal(path.end() - static_cast<std::ptrdiff_t>(ext.size()), path.end(), ext.begin(),
-                                 [](char have, char want) {
-                                   const char lower = (have >= 'A' && have <= 'Z') ? static_cast<char>(have - 'A' + 'a') : have;
-                                   return lower == want;
-                                 });
+                                 [](char have, char want) { return AsciiLower(have) == want; });
     if (same) return path;
   }
   return path + std::string(ext);
