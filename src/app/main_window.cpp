@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "app/icon_set.h"
+#include "app/image_convert.h"
 #include "app/preview_label.h"
 #include "app/text_convert.h"
 #include "storage/project_file.h"
@@ -26,21 +27,6 @@ namespace {
 
 constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 435;
-
-QImage ToQImage(const Image& image) {
-  QImage out(image.width, image.height, QImage::Format_RGBA8888);
-  for (int y = 0; y < image.height; ++y) {
-    const Pixel* src = image.row(y);
-    uchar* dst = out.scanLine(y);
-    for (int x = 0; x < image.width; ++x) {
-      dst[4 * x + 0] = src[x].r;
-      dst[4 * x + 1] = src[x].g;
-      dst[4 * x + 2] = src[x].b;
-      dst[4 * x + 3] = 255;  // the preview is shown opaque, whatever the alpha
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -127,7 +113,7 @@ void MainWindow::RenderUserbar() {
   SyncControlsToProject();
   tsw::RenderUserbar(project_, env_.catalogs, targets_);
   ++renderCount_;
-  PreviewView->setPixmap(QPixmap::fromImage(ToQImage(targets_.preview)));
+  PreviewView->setPixmap(QPixmap::fromImage(ToOpaqueQImage(targets_.preview)));
 }
 
 void MainWindow::ShowProjectInControls() {

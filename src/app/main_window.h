@@ -11,6 +11,7 @@
 #include "render/compositor.h"
 #include "render/effects.h"
 #include "storage/app_settings.h"
+#include "system/program_launch.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +35,8 @@ struct EditorEnvironment {
   EffectCatalogs catalogs;
   int fontDpi = 96;
   UserInteraction* ui = nullptr;
+  // How the Help menu and the About window start the browser and the help.
+  ProgramStarter start = StartProgram;
 };
 
 // The program's one window: the settings panel with its three pages, the
@@ -65,6 +68,9 @@ class MainWindow : public QMainWindow {
   void OpenRecentEntry(int position);
   void ExitCommand();
   void PreferencesCommand();
+  void HelpCommand();
+  void WebsiteCommand();
+  void AboutCommand();
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.

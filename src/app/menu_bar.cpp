@@ -59,11 +59,12 @@ void MainWindow::BuildMenuBar() {
   QMenu* settings = bar->addMenu("Settings");
   connect(Item(settings, "Preferences", kIconPreferences), &QAction::triggered, this, [this] { PreferencesCommand(); });
   QMenu* help = bar->addMenu("Help");
-  Item(help, "Contents\tF1", kIconHelp);
+  connect(Item(help, "Contents\tF1", kIconHelp), &QAction::triggered, this, [this] { HelpCommand(); });
   help->addSeparator();
-  Item(help, QString(TSW_WEBSITE_DOMAIN) + " Website", kIconWebsite);
+  connect(Item(help, QString(TSW_WEBSITE_DOMAIN) + " Website", kIconWebsite), &QAction::triggered, this,
+          [this] { WebsiteCommand(); });
   help->addSeparator();
-  Item(help, "About", kIconAbout);
+  connect(Item(help, "About", kIconAbout), &QAction::triggered, this, [this] { AboutCommand(); });
 
   setMenuBar(bar);  // replaces, and deletes, the previous bar
 }
@@ -83,7 +84,7 @@ void MainWindow::RegisterShortcuts() {
       [this] { OpenProject({}); },
       [this] { SaveProjectCommand(); },
       [this] { ExportUserbar(); },
-      [] {},  // F1: the help file arrives with the help window
+      [this] { HelpCommand(); },
   };
   for (std::size_t i = 0; i < std::size(kShortcutKeys); ++i)
     connect(new QShortcut(QKeySequence(kShortcutKeys[i]), this), &QShortcut::activated, this, commands[i]);

@@ -7,6 +7,9 @@
 #include <QMenuBar>
 
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "core/scratch_folder.h"
@@ -15,6 +18,15 @@
 #include "system/registry.h"
 
 namespace tsw::test {
+
+// A program the editor asked to start.
+struct StartedProgram {
+  std::string file, arguments, folder;
+  friend bool operator==(const StartedProgram&, const StartedProgram&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const StartedProgram& s) {
+    return out << "{" << s.file << " | " << s.arguments << " | " << s.folder << "}";
+  }
+};
 
 // A main window on the shipped catalogs, with a scratch data folder and the
 // scripted interaction answering its questions.
@@ -28,6 +40,10 @@ class EditorTest : public ::testing::Test {
     SetKeyStoreLocations({DefaultKeyStoreLocations(env.data.DataFolder).userStore, folder / "machine-keys"});
     env.catalogs = LoadEffectCatalogs(TSW_SHIPPED_CATALOGS_DIR);
     env.ui = &ui;
+    // Nothing is really started: the browser and the help are written down.
+    env.start = [this](const std::string& file, const std::string& arguments, const std::string& workFolder) {
+      started.push_back({file, arguments, workFolder});
+    };
     window = std::make_unique<MainWindow>(std::move(env));
     window->show();
     window->RenderUserbar();
@@ -50,6 +66,7 @@ class EditorTest : public ::testing::Test {
 
   ScratchFolder folder;
   ScriptedInteraction ui;
+  std::vector<StartedProgram> started;
   std::unique_ptr<MainWindow> window;
 
  private:

@@ -1,0 +1,21 @@
+// The Help menu: the help document, the maker's web site and the About window.
+#include "app/main_window.h"
+#include "dialogs/about_window.h"
+#include "system/web_and_help.h"
+
+namespace tsw {
+
+void MainWindow::HelpCommand() { ShowHelp(env_.start); }
+
+void MainWindow::WebsiteCommand() { OpenUrl(WebsiteAddress(), env_.start); }
+
+void MainWindow::AboutCommand() {
+  AboutContext context;
+  context.mainWindow = this;
+  context.portable = env_.data.PortableMode;
+  context.websiteAddress = WebsiteAddress();
+  context.start = env_.start;
+  ShowAboutWindow(context);
+}
+
+}  // namespace tsw
