@@ -6,6 +6,10 @@
 #include "model/project.h"
 #include "system/encoded_text.h"
 
+#ifndef TSW_WEBSITE_DOMAIN
+#define TSW_WEBSITE_DOMAIN "www.tandrel.com"
+#endif
+
 namespace tsw {
 
 std::string DonationAddress() { return DecodeText(kEncodedDonationAddress); }
@@ -13,11 +17,11 @@ std::string DonationAddress() { return DecodeText(kEncodedDonationAddress); }
 std::string AboutText(bool portable, std::uint64_t totalMemoryBytes) {
   std::string text = DecodeText(kEncodedAboutLine1) + "\r\n" + DecodeText(kEncodedAboutLine2) + "\r\n";
   text += "Version: " + std::string(kProgramVersion) + (portable ? " (portable)" : "") + "\r\n\r\n";
-  text +=
-      "Icons and artwork: drawn for this program by the Tandrel team, www.tandrel.com\r\n"
-      "Drawing: our own userbar renderer, with FreeType (freetype.org), libpng (libpng.org), libjpeg (ijg.org) "
-      "and OpenJPEG (openjpeg.org)\r\n"
-      "Thanks to the makers of Qt, GCC and CMake, and to their user communities.\r\n\r\n";
+  // Short enough to read without scrolling sideways.
+  const std::string site = TSW_WEBSITE_DOMAIN;
+  text += "Icons and banner: drawn by the Tandrel team, " + site + "\r\n";
+  text += "Drawing routines: the Tandrel team, " + site + ", with FreeType, freetype.org\r\n";
+  text += "Thanks to the makers of Qt, GCC and CMake and to their communities.\r\n\r\n";
   text += "Total memory available to Windows: " + std::to_string(totalMemoryBytes / 1024 / 1024) + "MB";
   return text;
 }

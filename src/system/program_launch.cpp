@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,8 +76,9 @@ bool Spawn(std::vector<std::string> argv, const std::string& folder) {
   return true;
 }
 
-// The desktop's default action for a file or an address. The opener takes
-// one file; a name that starts with a dash would read as an option.
+// The desktop's default action for a file or an address, run in `folder`.
+// The opener takes one file; a name that starts with a dash would read as an
+// option.
 void ShellOpen(const std::string& target, const std::string& folder) {
   if (target.empty()) return;
   Spawn({ShellOpener(), target.front() == '-' ? "./" + target : target}, folder);
@@ -105,7 +107,20 @@ void StartProgram(const std::string& file, const std::string& arguments, const s
   std::vector<std::string> argv = {program};
   if (!arguments.empty()) argv.push_back(arguments);
   if (Spawn(argv, folder)) return;
-  ShellOpen(program, folder.empty() ? FolderPart(program) : folder);
+  // A file named relative to the folder goes to the opener by its full path:
+  // openers hand files on to programs that already run elsewhere.
+  std::string target = program;
+  std::error_code ec;
+  if (!target.empty() && !target.starts_with('/')) {
+    const std::filesystem::path base = folder.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(folder);
+    if (std::filesystem::exists(base / target, ec))
+      target = std::filesystem::absolute(base / target, ec).lexically_normal().string();
+  }
+  // Without a folder of its own, the opener runs in the file's folder; an
+  // address has none, whatever slashes it holds.
+  std::string openerFolder = folder;
+  if (openerFolder.empty() && std::filesystem::is_directory(FolderPart(target), ec)) openerFolder = FolderPart(target);
+  ShellOpen(target, openerFolder);
 }
 
 }  // namespace tsw

@@ -105,6 +105,10 @@ TEST_F(ProgramLaunchTest, WhatIsNoProgramGoesToTheDesktopOpener) {
       // A document: opened in its own folder, unless one is given.
       {document, "", "", scratch_ / "docs\n" + document + "\n"},
       {document, "", scratch_ / "bin dir", scratch_ / "bin dir\n" + document + "\n"},
+      // Named relative to the folder: the opener gets the full path.
+      {"help page.html", "", scratch_ / "docs", scratch_ / "docs\n" + document + "\n"},
+      // An address has no folder, whatever slashes it holds.
+      {"https://x.test/a/b", "", "", std::filesystem::current_path().string() + "\nhttps://x.test/a/b\n"},
       // The browser by its old name gets the address, whatever it holds.
       {"iexplore", "https://x.test/a b?c=\"d\"", scratch_ / "docs", scratch_ / "docs\nhttps://x.test/a b?c=\"d\"\n"},
       {"IEXPLORE.EXE", "http://x.test/", scratch_ / "docs", scratch_ / "docs\nhttp://x.test/\n"},
