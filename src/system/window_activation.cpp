@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,7 +15,7 @@
 namespace tsw {
 namespace {
 
-// The X server is asked for this much of a title; more than any title needs.
+// A title is looked at up to this many characters; the rest is ignored.
 constexpr std::size_t kTitleCharacters = 1023;
 // ICCCM WM_STATE values.
 constexpr std::uint32_t kWithdrawnState = 0;
@@ -113,9 +114,9 @@ class Display {
     return values->front();
   }
 
-  // The window that a running EWMH window manager names as itself, checked
-  // both ways so that a property left behind by a manager that died does not
-  // count.
+  // Whether a running EWMH window manager takes activation requests. Its check
+  // window must name itself too, so that a property left behind by a manager
+  // that died does not count.
   bool HasEwmhWindowManager() const {
     const auto check = Values(root_, kNetSupportingWmCheck, XCB_ATOM_WINDOW);
     if (!check || check->empty()) return false;
@@ -136,8 +137,9 @@ struct Candidate {
 };
 
 // The desktop's top-level windows, topmost first. Window managers list their
-// clients bottom to top; without that list, the oldest client is the lowest
-// guess, and without a manager the root's children stand bottom to top.
+// clients bottom to top; a manager without that list lists them in the order
+// they first appeared, the newest taken as the upper; without a manager the
+// root's children stand bottom to top.
 std::vector<Candidate> TopLevelWindows(const Display& display) {
   std::vector<Candidate> windows;
   for (AtomName list : {kNetClientListStacking, kNetClientList}) {
@@ -252,40 +254,39 @@ WindowState StateOf(const Display& display, xcb_window_t window, bool managed) {
   return state;
 }
 
-void SendToRoot(const Display& display, xcb_window_t window, AtomName type, std::uint32_t d0, std::uint32_t d1,
-                std::uint32_t d2) {
+// A request about `window` to the window manager, which listens on the root.
+void SendToRoot(const Display& display, xcb_window_t window, AtomName type, std::initializer_list<std::uint32_t> data) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = window;
   message.type = display.atom(type);
-  message.data.data32[0] = d0;
-  message.data.data32[1] = d1;
-  message.data.data32[2] = d2;
-  message.data.data32[3] = kSourceIsPager;
+  std::copy(data.begin(), data.end(), message.data.data32);
   xcb_send_event(display.connection(), 0, display.root(),
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
 }
 
-void Activate(const Display& display, xcb_window_t window, const WindowState& state) {
+// `topLevel` is the root's child that holds `window`: itself, or the frame an
+// older window manager put around it.
+void Activate(const Display& display, xcb_window_t window, xcb_window_t topLevel, const WindowState& state) {
   xcb_connection_t* c = display.connection();
   const bool ewmh = display.HasEwmhWindowManager();
-  // Restored as a minimised window is restored: to the size it had before,
-  // maximised or not. Mapping an iconic window asks its manager to show it.
-  if (state.minimised) {
-    xcb_map_window(c, window);
-  } else if (state.maximised && ewmh) {
-    SendToRoot(display, window, kNetWmState, kRemoveState, display.atom(kNetWmStateMaximizedVert),
-               display.atom(kNetWmStateMaximizedHorz));
+  // A minimised window comes back as it was before, maximised or not; the
+  // manager shows it again when it is activated.
+  if (state.maximised && !state.minimised && ewmh) {
+    SendToRoot(display, window, kNetWmState,
+               {kRemoveState, display.atom(kNetWmStateMaximizedVert), display.atom(kNetWmStateMaximizedHorz),
+                kSourceIsPager});
   }
   if (ewmh) {
     // Source, timestamp (none), the window we act from (none).
-    SendToRoot(display, window, kNetActiveWindow, kSourceIsPager, XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+    SendToRoot(display, window, kNetActiveWindow, {kSourceIsPager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
   } else {
     xcb_map_window(c, window);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    if (topLevel != window) xcb_configure_window(c, topLevel, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
   }
   // A round trip, so that the server has taken every request before we leave.
@@ -312,7 +313,7 @@ bool ActivateWindowByTitle(const std::string& title) {
     if (Lowered(Title(display, window)).find(wanted) == std::string::npos) continue;
     const WindowState state = StateOf(display, window, candidate.managed);
     if (!state.visible) continue;
-    Activate(display, window, state);
+    Activate(display, window, candidate.window, state);
     return true;
   }
   return false;
