@@ -22,6 +22,7 @@
 #include "app/text_convert.h"
 #include "app/window_placement.h"
 #include "storage/effect_catalogs.h"
+#include "system/crash_handler.h"
 #include "system/program_folder.h"
 #include "system/registry.h"
 
@@ -87,6 +88,10 @@ int RunEditor(int argc, char** argv) {
   QApplication app(argc, argv);
   AccessibilityBridgeGuard accessibilityGuard;
   UseControlFont();
+  // From here on a fatal failure shows the crash log instead of ending the
+  // program silently; the handler goes last, after the windows, when this
+  // function's objects are released.
+  FatalErrorHandlerScope fatalErrorHandler;
   QtUserInteraction ui;
 
   EditorEnvironment env;
