@@ -3,11 +3,31 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tsw {
 
 void PreviewLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, pixmap());
+  const QPixmap& picture = pixmap();
+  if (picture.isNull()) return;
+  // The painter knows the real scale: the screen's, or that of a picture
+  // the widget is rendered into.
+  const QTransform device = painter.deviceTransform();
+  const qreal ratio = device.m11();
+  if (ratio == 1.0) {
+    painter.drawPixmap(0, 0, picture);
+    return;
+  }
+  // The largest whole factor that fits, drawn one to one onto the device's
+  // pixels, centred, and starting on a whole device pixel.
+  const int factor = std::max(1, static_cast<int>(std::floor(ratio + 1e-9)));
+  const QPixmap blocks = picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const qreal left = std::floor(device.dx() + std::max(0.0, (width() * ratio - blocks.width()) / 2)) - device.dx();
+  const qreal top = std::floor(device.dy() + std::max(0.0, (height() * ratio - blocks.height()) / 2)) - device.dy();
+  painter.scale(1 / ratio, 1 / ratio);  // in device pixels from here
+  painter.drawPixmap(QPointF(left, top), blocks);
 }
 
 }  // namespace tsw
