@@ -156,6 +156,85 @@ void BM_RenderLargeLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLargeLayers)->Unit(benchmark::kMillisecond);
 
+// The editor re-renders after every change. A 2000 x 2000 picture enlarged
+// to 150 % while only its transparency changes: every render after the
+// first costs what the bar shows, not what the picture holds.
+void BM_RenderBigPictureTransparency(benchmark::State& state) {
+  EffectCatalogs catalogs = BenchCatalogs(350, 2);
+  Project project;
+  ImageLayer l;
+  l.Id = 700;
+  l.Scale = 150;
+  l.PosX = -1200;
+  l.PosY = -1400;
+  SetLayerImage(l, Pattern(2000, 2000, static_cast<int>(state.range(0)), 6));
+  project.LayerOrder.push_back(l.Id);
+  project.ImageLayers.push_back(std::move(l));
+  RenderTargets targets;
+  RenderUserbar(project, catalogs, targets);
+  int step = 0;
+  for (auto _ : state) {
+    project.ImageLayers.front().Transparency = ++step % 200;
+    RenderUserbar(project, catalogs, targets);
+    benchmark::DoNotOptimize(targets.userbar.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderBigPictureTransparency)->ArgName("depth")->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// Renders of 1 to 1000 layers, half of them built-in-font text and half a
+// square picture of `side` pixels enlarged to 150 % and covering the bar,
+// with one layer's transparency changed before each render as an edit
+// would. The time grows with the layers, not with the pictures' size.
+void BM_RenderLayerCount(benchmark::State& state) {
+  const int layers = static_cast<int>(state.range(0)), side = static_cast<int>(state.range(1));
+  EffectCatalogs catalogs = BenchCatalogs(350, 2);
+  Project project;
+  const std::shared_ptr<const Image> pictures[] = {std::make_shared<const Image>(Pattern(side, side, 24, 7)),
+                                                   std::make_shared<const Image>(Pattern(side, side, 32, 8))};
+  for (int i = 0; i < layers; ++i) {
+    const LayerId id = 1000 + i;
+    project.LayerOrder.push_back(id);
+    if (i % 2 == 0) {
+      TextLayer t;
+      t.Id = id;
+      t.PosX = (i * 37) % 380 - 30;
+      t.PosY = i % 9 - 2;
+      t.TextColor = MakeRgb(i % 256, 90, 200);
+      t.Transparency = i % 120;
+      t.UseInternalFont = 1;
+      t.TextContent = "LAYER 42 SCALES";
+      project.TextLayers.push_back(std::move(t));
+      continue;
+    }
+    ImageLayer l;
+    l.Id = id;
+    l.Scale = 150;
+    l.PosX = -5 - (i * 7) % 5 - (side - 240) / 2;
+    l.PosY = -((i * 13) % (side - 20));
+    l.Transparency = 40 + i % 150;
+    l.UseTransparency = i % 3 == 0 ? 1 : 0;
+    l.FlipX = i % 4 == 1 ? 1 : 0;
+    SetLayerImage(l, pictures[(i / 2) % 2]);
+    project.ImageLayers.push_back(std::move(l));
+  }
+  RenderTargets targets;
+  RenderUserbar(project, catalogs, targets);
+  std::vector<int*> transparencies;
+  for (TextLayer& t : project.TextLayers) transparencies.push_back(&t.Transparency);
+  for (ImageLayer& l : project.ImageLayers) transparencies.push_back(&l.Transparency);
+  std::size_t edited = 0;
+  for (auto _ : state) {
+    int& transparency = *transparencies[edited++ % transparencies.size()];
+    transparency = (transparency + 1) % 200;
+    RenderUserbar(project, catalogs, targets);
+    benchmark::DoNotOptimize(targets.userbar.pixels.data());
+  }
+}
+BENCHMARK(BM_RenderLayerCount)
+    ->ArgNames({"layers", "side"})
+    ->ArgsProduct({{1, 10, 100, 1000}, {240, 2000}})
+    ->Unit(benchmark::kMicrosecond);
+
 template <std::vector<std::uint8_t> (*Encode)(const Image&)>
 void BM_Encode(benchmark::State& state) {
   EffectCatalogs catalogs = BenchCatalogs(350, 2);
