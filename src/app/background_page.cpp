@@ -43,16 +43,16 @@ int ColorFieldValue(const QString& text) {
 
 QWidget* MainWindow::BuildBackgroundPage() {
   auto* page = new QWidget;
-  auto* label = new QLabel("Gradient type:", page);
+  auto* label = new QLabel(tr("Gradient type:"), page);
   label->setGeometry(13, 13, 375, 15);
   GradientTypeCombo = new QComboBox(page);
   GradientTypeCombo->setObjectName("GradientTypeCombo");
   GradientTypeCombo->setGeometry(13, 33, 375, 20);
   connect(GradientTypeCombo, &QComboBox::activated, this, [this] { RenderUserbar(); });
 
-  auto* first = new QGroupBox("First color (RGB)", page);
+  auto* first = new QGroupBox(tr("First color (RGB)"), page);
   first->setGeometry(13, 63, 180, 265);
-  auto* second = new QGroupBox("Second color (RGB)", page);
+  auto* second = new QGroupBox(tr("Second color (RGB)"), page);
   second->setGeometry(208, 63, 180, 265);
   // The groups are drawn behind the bars; the bars sit on the page itself so
   // their places are page coordinates.

@@ -21,12 +21,12 @@ struct RowNames {
   const char* bar;
 };
 constexpr RowNames kRowNames[3] = {
-    {"GlowCheck", "Add inner glow effect", "GlowCombo", "GlowColorButton", "GlowFlipVertButton",
-     "GlowFlipHorizButton", "GlowTransparencyBar"},
-    {"ScanlineCheck", "Add scanlines effect", "ScanlineCombo", "ScanlineColorButton", "ScanlineFlipVertButton",
-     "ScanlineFlipHorizButton", "ScanlineTransparencyBar"},
-    {"HighlightCheck", "Add highlight effect", "HighlightCombo", "HighlightColorButton", "HighlightFlipVertButton",
-     "HighlightFlipHorizButton", "HighlightTransparencyBar"},
+    {"GlowCheck", QT_TRANSLATE_NOOP("tsw::MainWindow", "Add inner glow effect"), "GlowCombo", "GlowColorButton",
+     "GlowFlipVertButton", "GlowFlipHorizButton", "GlowTransparencyBar"},
+    {"ScanlineCheck", QT_TRANSLATE_NOOP("tsw::MainWindow", "Add scanlines effect"), "ScanlineCombo",
+     "ScanlineColorButton", "ScanlineFlipVertButton", "ScanlineFlipHorizButton", "ScanlineTransparencyBar"},
+    {"HighlightCheck", QT_TRANSLATE_NOOP("tsw::MainWindow", "Add highlight effect"), "HighlightCombo",
+     "HighlightColorButton", "HighlightFlipVertButton", "HighlightFlipHorizButton", "HighlightTransparencyBar"},
 };
 
 }  // namespace
@@ -38,20 +38,21 @@ QWidget* MainWindow::BuildGeneralPage() {
     const int top = 100 * k;
     const RowNames& names = kRowNames[k];
     EffectRow& row = EffectRows[static_cast<std::size_t>(k)];
-    row.check = new QCheckBox(names.caption, page);
+    row.check = new QCheckBox(tr(names.caption), page);
     row.check->setObjectName(names.check);
     row.check->setGeometry(12, 13 + top, 375, 15);
     row.combo = new QComboBox(page);
     row.combo->setObjectName(names.combo);
     row.combo->setGeometry(12, 33 + top, 285, 20);
-    row.colorButton = MakeIconButton(page, names.color, 302, 31 + top, kIconChooseColor, "Choose color");
-    row.flipVertButton = MakeIconButton(page, names.flipVert, 332, 31 + top, kIconFlipVertical, "Flip vertical");
-    row.flipHorizButton = MakeIconButton(page, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, "Flip horizontal");
+    row.colorButton = MakeIconButton(page, names.color, 302, 31 + top, kIconChooseColor, tr("Choose color"));
+    row.flipVertButton = MakeIconButton(page, names.flipVert, 332, 31 + top, kIconFlipVertical, tr("Flip vertical"));
+    row.flipHorizButton =
+        MakeIconButton(page, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, tr("Flip horizontal"));
     row.transparencyBar = new QSlider(Qt::Horizontal, page);
     row.transparencyBar->setObjectName(names.bar);
     row.transparencyBar->setGeometry(12, 63 + top, 375, 20);
     row.transparencyBar->setRange(0, 255);
-    row.transparencyBar->setToolTip("Set transparency");
+    row.transparencyBar->setToolTip(tr("Set transparency"));
     auto* separator = new QFrame(page);
     separator->setObjectName("EffectSeparator");
     separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
@@ -65,10 +66,10 @@ QWidget* MainWindow::BuildGeneralPage() {
     // Every step of a drag renders, so the preview follows the thumb.
     connect(row.transparencyBar, &QSlider::valueChanged, this, [this] { RenderUserbar(); });
   }
-  BorderCheck = new QCheckBox("Add borders to the userbar", page);
+  BorderCheck = new QCheckBox(tr("Add borders to the userbar"), page);
   BorderCheck->setObjectName("BorderCheck");
   BorderCheck->setGeometry(12, 313, 345, 15);
-  BorderColorButton = MakeIconButton(page, "BorderColorButton", 362, 308, kIconChooseColor, "Choose color");
+  BorderColorButton = MakeIconButton(page, "BorderColorButton", 362, 308, kIconChooseColor, tr("Choose color"));
   connect(BorderCheck, &QCheckBox::clicked, this, [this] {
     SetBorderEnabled();
     RenderUserbar();

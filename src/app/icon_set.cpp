@@ -30,7 +30,7 @@ const QIcon& IconSet(int index) {
   return icons[static_cast<std::size_t>(index)];
 }
 
-QPushButton* MakeIconButton(QWidget* parent, const char* name, int x, int y, int icon, const char* tooltip) {
+QPushButton* MakeIconButton(QWidget* parent, const char* name, int x, int y, int icon, const QString& tooltip) {
   auto* button = new QPushButton(parent);
   button->setObjectName(name);
   button->setGeometry(x, y, 25, 25);

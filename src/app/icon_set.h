@@ -37,7 +37,7 @@ enum IconIndex {
 // empty icon.
 const QIcon& IconSet(int index);
 // A 25 x 25 button at (x, y) showing a 16 x 16 icon, with a tooltip.
-QPushButton* MakeIconButton(QWidget* parent, const char* name, int x, int y, int icon, const char* tooltip);
+QPushButton* MakeIconButton(QWidget* parent, const char* name, int x, int y, int icon, const QString& tooltip);
 
 // The program's own icon, for its windows.
 QIcon ApplicationIcon();

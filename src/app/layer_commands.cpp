@@ -17,7 +17,6 @@ namespace tsw {
 namespace {
 
 using Icon = UserInteraction::Icon;
-constexpr const char* kSelectFirst = "Please select (click) a layer from the list first!";
 
 constexpr int kNewLayerX = 5;
 constexpr int kNewLayerY = 3;
@@ -116,7 +115,7 @@ void MainWindow::OnAddLayer() {
   const bool text = LayerTypeCombo->currentIndex() != 1;
   const int transparency = LayerTransparencyBar->value(), scale = LayerScaleBar->value();
   if (name.empty()) {
-    env_.ui->showMessage("Information", "Please fill in the layer name first!", Icon::Information);
+    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the layer name first!")), Icon::Information);
     return;
   }
   LayerBase base;
@@ -140,7 +139,8 @@ void MainWindow::OnAddLayer() {
 
 void MainWindow::OnEditLayer() {
   if (LayerList->selectedItems().isEmpty()) {
-    env_.ui->showMessage("Information", kSelectFirst, Icon::Information);
+    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
+                         Icon::Information);
     return;
   }
   const LayerRef layer = SelectedLayer();
@@ -163,12 +163,14 @@ void MainWindow::OnEditLayer() {
 void MainWindow::OnRemoveLayer() {
   const QList<QTreeWidgetItem*> selected = LayerList->selectedItems();
   if (selected.isEmpty()) {
-    env_.ui->showMessage("Information", kSelectFirst, Icon::Information);
+    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
+                         Icon::Information);
     return;
   }
   const LayerRef layer = SelectedLayer();
   if (!layer) return;
-  if (!env_.ui->askYesNo("Please confirm", "Are you sure you want to remove the selected layer?")) return;
+  if (!env_.ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to remove the selected layer?"))))
+    return;
   const LayerId id = layer.base()->Id;
   {
     // The controls keep showing the removed layer until the next selection.

@@ -16,14 +16,14 @@
 namespace tsw {
 namespace {
 
-QLabel* Caption(QWidget* page, const char* text, int y) {
+QLabel* Caption(QWidget* page, const QString& text, int y) {
   auto* label = new QLabel(text, page);
   label->setGeometry(13, y, 115, 15);
   return label;
 }
 
-QPushButton* Button(QWidget* page, const char* name, int x, int y, int w, const char* text, int icon,
-                    const char* tooltip) {
+QPushButton* Button(QWidget* page, const char* name, int x, int y, int w, const QString& text, int icon,
+                    const QString& tooltip) {
   auto* button = new QPushButton(text, page);
   button->setObjectName(name);
   button->setGeometry(x, y, w, 25);
@@ -50,7 +50,7 @@ QWidget* MainWindow::BuildLayersPage() {
   LayerList = new QTreeWidget(page);
   LayerList->setObjectName("LayerList");
   LayerList->setGeometry(13, 13, 375, 130);
-  LayerList->setHeaderLabels({"Layer name"});
+  LayerList->setHeaderLabels({tr("Layer name")});
   LayerList->setRootIsDecorated(false);
   LayerList->setItemsExpandable(false);
   LayerList->setUniformRowHeights(true);
@@ -63,39 +63,40 @@ QWidget* MainWindow::BuildLayersPage() {
   LayerList->header()->setStretchLastSection(false);
   LayerList->setIconSize(QSize(16, 16));
 
-  Caption(page, "Layer name:", 151);
+  Caption(page, tr("Layer name:"), 151);
   LayerNameField = new QLineEdit(page);
   LayerNameField->setObjectName("LayerNameField");
   LayerNameField->setGeometry(133, 148, 255, 20);
-  Caption(page, "Type:", 176);
+  Caption(page, tr("Type:"), 176);
   LayerTypeCombo = new QComboBox(page);
   LayerTypeCombo->setObjectName("LayerTypeCombo");
   LayerTypeCombo->setGeometry(133, 173, 255, 20);
-  Caption(page, "Transparency:", 203);
+  Caption(page, tr("Transparency:"), 203);
   LayerTransparencyBar = new QSlider(Qt::Horizontal, page);
   LayerTransparencyBar->setObjectName("LayerTransparencyBar");
   LayerTransparencyBar->setGeometry(133, 201, 255, 20);
   LayerTransparencyBar->setRange(0, 255);
-  Caption(page, "Scale:", 228);
+  Caption(page, tr("Scale:"), 228);
   LayerScaleBar = new QSlider(Qt::Horizontal, page);
   LayerScaleBar->setObjectName("LayerScaleBar");
   LayerScaleBar->setGeometry(133, 226, 255, 20);
   LayerScaleBar->setRange(1, 199);
-  Caption(page, "Layer position:", 266);
-  MoveLeftButton = Button(page, "MoveLeftButton", 133, 261, 25, "", kIconLeft, "Move layer to the left");
-  MoveUpButton = Button(page, "MoveUpButton", 158, 248, 25, "", kIconUp, "Move layer up");
-  MoveRightButton = Button(page, "MoveRightButton", 183, 261, 25, "", kIconRight, "Move layer to the right");
-  MoveDownButton = Button(page, "MoveDownButton", 158, 273, 25, "", kIconDown, "Move layer down");
-  PositionLabel = new QLabel("Current position: 0,0", page);
+  Caption(page, tr("Layer position:"), 266);
+  MoveLeftButton = Button(page, "MoveLeftButton", 133, 261, 25, {}, kIconLeft, tr("Move layer to the left"));
+  MoveUpButton = Button(page, "MoveUpButton", 158, 248, 25, {}, kIconUp, tr("Move layer up"));
+  MoveRightButton = Button(page, "MoveRightButton", 183, 261, 25, {}, kIconRight, tr("Move layer to the right"));
+  MoveDownButton = Button(page, "MoveDownButton", 158, 273, 25, {}, kIconDown, tr("Move layer down"));
+  PositionLabel = new QLabel(tr("Current position: 0,0"), page);
   PositionLabel->setObjectName("PositionLabel");
   PositionLabel->setGeometry(218, 253, 170, 15);
   PositionXSpin = PositionSpin(page, "PositionXSpin", 218, 85);
   PositionYSpin = PositionSpin(page, "PositionYSpin", 308, 80);
-  AddLayerButton = Button(page, "AddLayerButton", 13, 303, 100, "Add", -1, "Add a new layer");
-  EditLayerButton = Button(page, "EditLayerButton", 118, 303, 100, "Edit", -1, "Edit the selected layer");
-  RemoveLayerButton = Button(page, "RemoveLayerButton", 223, 303, 100, "Remove", -1, "Remove the selected layer");
-  ForegroundButton = Button(page, "ForegroundButton", 333, 303, 25, "", kIconUp, "Send layer to the foreground");
-  BackgroundButton = Button(page, "BackgroundButton", 363, 303, 25, "", kIconDown, "Send layer to the background");
+  AddLayerButton = Button(page, "AddLayerButton", 13, 303, 100, tr("Add"), -1, tr("Add a new layer"));
+  EditLayerButton = Button(page, "EditLayerButton", 118, 303, 100, tr("Edit"), -1, tr("Edit the selected layer"));
+  RemoveLayerButton =
+      Button(page, "RemoveLayerButton", 223, 303, 100, tr("Remove"), -1, tr("Remove the selected layer"));
+  ForegroundButton = Button(page, "ForegroundButton", 333, 303, 25, {}, kIconUp, tr("Send layer to the foreground"));
+  BackgroundButton = Button(page, "BackgroundButton", 363, 303, 25, {}, kIconDown, tr("Send layer to the background"));
 
   connect(LayerList, &QTreeWidget::itemSelectionChanged, this, [this] { OnLayerSelection(); });
   connect(LayerList, &QTreeWidget::itemPressed, this, [this] { OnLayerSelection(); });
@@ -120,7 +121,7 @@ QWidget* MainWindow::BuildLayersPage() {
 }
 
 void MainWindow::AppendLayerRow(const LayerBase& layer, bool isText) {
-  auto* item = new QTreeWidgetItem(LayerList, {FromProjectText(layer.Name), isText ? "Text" : "Image"});
+  auto* item = new QTreeWidgetItem(LayerList, {FromProjectText(layer.Name), isText ? tr("Text") : tr("Image")});
   item->setIcon(0, IconSet(kIconLayers));
   item->setData(0, Qt::UserRole, layer.Id);
 }

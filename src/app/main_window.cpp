@@ -44,9 +44,9 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   SettingsPanel = new QTabWidget(central);
   SettingsPanel->setObjectName("SettingsPanel");
   SettingsPanel->setGeometry(5, 5, 405, 365);
-  SettingsPanel->addTab(BuildGeneralPage(), IconSet(kIconTabGeneral), "General");
-  SettingsPanel->addTab(BuildBackgroundPage(), IconSet(kIconTabBackground), "Background");
-  SettingsPanel->addTab(BuildLayersPage(), IconSet(kIconLayers), "Layers");
+  SettingsPanel->addTab(BuildGeneralPage(), IconSet(kIconTabGeneral), tr("General"));
+  SettingsPanel->addTab(BuildBackgroundPage(), IconSet(kIconTabBackground), tr("Background"));
+  SettingsPanel->addTab(BuildLayersPage(), IconSet(kIconLayers), tr("Layers"));
 
   PreviewFrame = new QFrame(central);
   PreviewFrame->setObjectName("PreviewFrame");
@@ -74,12 +74,12 @@ void MainWindow::FillLists() {
     for (const EffectDefinition* entry : EffectChoiceOrder(kind, env_.catalogs.of(kind)))
       combo->addItem(FromProjectText(entry->Name), entry->EntryId);
   }
-  GradientTypeCombo->addItems({"Vertical", "Horizontal"});
-  LayerList->setHeaderLabels({"Layer name", "Type"});
+  GradientTypeCombo->addItems({tr("Vertical"), tr("Horizontal")});
+  LayerList->setHeaderLabels({tr("Layer name"), tr("Type")});
   LayerList->setColumnWidth(0, 200);
   LayerList->setColumnWidth(1, 165);
   LayerList->setFont(QFont("Tahoma", 9));
-  LayerTypeCombo->addItems({"Text", "Image"});
+  LayerTypeCombo->addItems({tr("Text"), tr("Image")});
   const QSignalBlocker blockScale(LayerScaleBar);
   LayerScaleBar->setValue(100);
   const QSignalBlocker blockX(PositionXSpin), blockY(PositionYSpin);
@@ -160,7 +160,7 @@ void MainWindow::SetBorderEnabled() { BorderColorButton->setEnabled(BorderCheck-
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!quitFlag_ &&
-      env_.ui->askYesNo("Please confirm", "Are you sure you want to quit Tandrel Stripewright?"))
+      env_.ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to quit Tandrel Stripewright?"))))
     quitFlag_ = true;
   if (quitFlag_)
     event->accept();

@@ -34,17 +34,18 @@ QAction* Item(QMenu* menu, const QString& caption, int icon = -1) {
 
 void MainWindow::BuildMenuBar() {
   auto* bar = new QMenuBar(this);
-  QMenu* file = bar->addMenu("File");
-  connect(Item(file, "New\tCtrl+N", kIconNew), &QAction::triggered, this, [this] { ResetProject(true); });
-  connect(Item(file, "Open project\tCtrl+O", kIconOpen), &QAction::triggered, this, [this] { OpenProject({}); });
-  connect(Item(file, "Save project\tCtrl+S", kIconSave), &QAction::triggered, this, [this] { SaveProjectCommand(); });
-  connect(Item(file, "Save project As"), &QAction::triggered, this, [this] { SaveProject({}); });
+  QMenu* file = bar->addMenu(tr("File"));
+  connect(Item(file, tr("New\tCtrl+N"), kIconNew), &QAction::triggered, this, [this] { ResetProject(true); });
+  connect(Item(file, tr("Open project\tCtrl+O"), kIconOpen), &QAction::triggered, this, [this] { OpenProject({}); });
+  connect(Item(file, tr("Save project\tCtrl+S"), kIconSave), &QAction::triggered, this,
+          [this] { SaveProjectCommand(); });
+  connect(Item(file, tr("Save project As")), &QAction::triggered, this, [this] { SaveProject({}); });
   file->addSeparator();
-  connect(Item(file, "Save userbar\tCtrl+E"), &QAction::triggered, this, [this] { ExportUserbar(); });
+  connect(Item(file, tr("Save userbar\tCtrl+E")), &QAction::triggered, this, [this] { ExportUserbar(); });
   if (!env_.recent.empty()) {
     file->addSeparator();
-    QMenu* recent = file->addMenu("Recent projects");
-    connect(Item(recent, "Clear list", kIconClearList), &QAction::triggered, this, [this] { ClearRecentList(); });
+    QMenu* recent = file->addMenu(tr("Recent projects"));
+    connect(Item(recent, tr("Clear list"), kIconClearList), &QAction::triggered, this, [this] { ClearRecentList(); });
     recent->addSeparator();
     for (std::size_t i = 0; i < env_.recent.size(); ++i) {
       QString caption = FromPath(RecentEntryCaption(i, env_.recent[i]));
@@ -54,17 +55,19 @@ void MainWindow::BuildMenuBar() {
     }
   }
   file->addSeparator();
-  connect(Item(file, "Exit\tAlt+F4", kIconExit), &QAction::triggered, this, [this] { ExitCommand(); });
+  connect(Item(file, tr("Exit\tAlt+F4"), kIconExit), &QAction::triggered, this, [this] { ExitCommand(); });
 
-  QMenu* settings = bar->addMenu("Settings");
-  connect(Item(settings, "Preferences", kIconPreferences), &QAction::triggered, this, [this] { PreferencesCommand(); });
-  QMenu* help = bar->addMenu("Help");
-  connect(Item(help, "Contents\tF1", kIconHelp), &QAction::triggered, this, [this] { HelpCommand(); });
+  QMenu* settings = bar->addMenu(tr("Settings"));
+  connect(Item(settings, tr("Preferences"), kIconPreferences), &QAction::triggered, this,
+          [this] { PreferencesCommand(); });
+  QMenu* help = bar->addMenu(tr("Help"));
+  connect(Item(help, tr("Contents\tF1"), kIconHelp), &QAction::triggered, this, [this] { HelpCommand(); });
   help->addSeparator();
-  connect(Item(help, QString(TSW_WEBSITE_DOMAIN) + " Website", kIconWebsite), &QAction::triggered, this,
+  //: %1 is the maker's web address.
+  connect(Item(help, tr("%1 Website").arg(QStringLiteral(TSW_WEBSITE_DOMAIN)), kIconWebsite), &QAction::triggered, this,
           [this] { WebsiteCommand(); });
   help->addSeparator();
-  connect(Item(help, "About", kIconAbout), &QAction::triggered, this, [this] { AboutCommand(); });
+  connect(Item(help, tr("About"), kIconAbout), &QAction::triggered, this, [this] { AboutCommand(); });
 
   setMenuBar(bar);  // replaces, and deletes, the previous bar
 }

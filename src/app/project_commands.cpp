@@ -20,16 +20,18 @@ namespace {
 
 using Icon = UserInteraction::Icon;
 
-constexpr const char* kConfirmTitle = "Please confirm";
-constexpr const char* kNewQuestion =
-    "Creating a new project will erase any data in memory. If you are currently  working on a project, please "
-    "click 'No' and save it first. Do you want to continue?";
-constexpr const char* kOpenQuestion =
-    "Opening an existing project will erase any data in memory. If you are currently  working on a project, "
-    "please click 'No' and save it first. Do you want to continue?";
-constexpr const char* kReplaceQuestion = "The file already exists. Would you like to replace the existing file?";
-constexpr const char* kProjectFilter = "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*";
-constexpr const char* kExportFilter = "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp";
+// The file choosers' filters: a caption, "|", its patterns, and so on.
+// Translations keep the "|" and the patterns as they are.
+std::string ProjectFilter() {
+  //: Caption|patterns|caption|patterns: only the captions are translated.
+  return Utf8(QCoreApplication::translate("tsw::MainWindow", "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*"));
+}
+std::string ExportFilter() {
+  //: Caption|patterns|...: only the captions are translated.
+  return Utf8(QCoreApplication::translate("tsw::MainWindow",
+                                          "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp"));
+}
+std::string ConfirmTitle() { return Utf8(QCoreApplication::translate("tsw::MainWindow", "Please confirm")); }
 
 bool RegularFileExists(const std::string& path) {
   struct stat info {};
@@ -45,7 +47,11 @@ std::string TrimBlanks(const std::string& s) {
 }  // namespace
 
 void MainWindow::ResetProject(bool askFirst) {
-  if (askFirst && !env_.ui->askYesNo(kConfirmTitle, kNewQuestion)) return;
+  if (askFirst &&
+      !env_.ui->askYesNo(ConfirmTitle(),
+                         Utf8(tr("Creating a new project will erase any data in memory. If you are currently  working "
+                                 "on a project, please click 'No' and save it first. Do you want to continue?"))))
+    return;
   setWindowTitle(Ui(ProgramTitle()));
   SettingsPanel->setCurrentIndex(0);
   ResetProjectValues(project_);
@@ -59,30 +65,34 @@ void MainWindow::ResetProject(bool askFirst) {
     LayerTransparencyBar->setValue(0);
     LayerScaleBar->setValue(100);
     LayerScaleBar->setEnabled(true);
-    PositionLabel->setText("Current position: 0,0");
+    PositionLabel->setText(tr("Current position: 0,0"));
     PositionXSpin->setValue(0);
     PositionYSpin->setValue(0);
   }
   if (askFirst) RenderUserbar();
 }
 
-bool MainWindow::ConfirmOpen() { return env_.ui->askYesNo(kConfirmTitle, kOpenQuestion); }
+bool MainWindow::ConfirmOpen() {
+  return env_.ui->askYesNo(
+      ConfirmTitle(), Utf8(tr("Opening an existing project will erase any data in memory. If you are currently  "
+                              "working on a project, please click 'No' and save it first. Do you want to continue?")));
+}
 
 void MainWindow::OpenProject(const std::string& givenPath) {
   std::string path = givenPath;
   if (path.empty()) {
     if (!ConfirmOpen()) return;
-    path = env_.ui->chooseOpenFile({"Open project", "", kProjectFilter, 0}).path;
+    path = env_.ui->chooseOpenFile({Utf8(tr("Open project")), "", ProjectFilter(), 0}).path;
     if (path.empty()) return;
   }
   ProjectReadResult read = ReadProjectFile(path, env_.fontDpi);
   if (read.error == ProjectReadError::EmptyFile) {
-    env_.ui->showMessage("Error", std::string(ProjectReadMessage(read.error)), Icon::Error);
+    env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(ProjectReadMessage(read.error))), Icon::Error);
     return;
   }
   ResetProject(false);
   if (read.error != ProjectReadError::None) {
-    env_.ui->showMessage("Error", std::string(ProjectReadMessage(read.error)), Icon::Error);
+    env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(ProjectReadMessage(read.error))), Icon::Error);
     RenderUserbar();  // the preview shows the new, empty project that is now in memory
     return;
   }
@@ -112,15 +122,18 @@ void MainWindow::SaveProject(const std::string& givenPath) {
   std::string path = givenPath;
   const bool chosen = path.empty();
   if (chosen) {
-    path = env_.ui->chooseSaveFile({"Save project", "", kProjectFilter, 0}).path;
+    path = env_.ui->chooseSaveFile({Utf8(tr("Save project")), "", ProjectFilter(), 0}).path;
     if (path.empty()) return;
     path = WithProjectExtension(path);
-    if (RegularFileExists(path) && !env_.ui->askYesNo(kConfirmTitle, kReplaceQuestion)) return;
+    if (RegularFileExists(path) &&
+        !env_.ui->askYesNo(ConfirmTitle(),
+                           Utf8(tr("The file already exists. Would you like to replace the existing file?"))))
+      return;
     project_.ProjectPath = path;
   }
   SyncControlsToProject();  // the file stores the values the controls show
   if (!WriteProjectFile(path, project_)) {
-    env_.ui->showMessage("Error", std::string(kProjectCannotCreateMessage), Icon::Error);
+    env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(kProjectCannotCreateMessage)), Icon::Error);
     return;
   }
   if (chosen) setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
@@ -135,19 +148,20 @@ void MainWindow::SaveProjectCommand() {
 
 void MainWindow::ExportUserbar() {
   if (targets_.userbar.empty()) {
-    env_.ui->showMessage("Error", "Couldn't get userbar image handle.", Icon::Error);
+    env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("Couldn't get userbar image handle.")), Icon::Error);
     return;
   }
   const UserInteraction::FileChoice choice =
-      env_.ui->chooseSaveFile({"Please choose where to save the file", "", kExportFilter, 0});
+      env_.ui->chooseSaveFile({Utf8(tr("Please choose where to save the file")), "", ExportFilter(), 0});
   if (choice.path.empty()) return;
   const auto format = static_cast<ExportFormat>(choice.filterIndex >= 0 && choice.filterIndex <= 2 ? choice.filterIndex : 0);
   const std::string path = ApplyExportExtension(choice.path, format);
   RenderUserbar();
   if (WriteImageFile(targets_.userbar, path, format))
-    env_.ui->showMessage("OK", "The image was saved successfully.", Icon::Information);
+    env_.ui->showMessage(Utf8(tr("OK")), Utf8(tr("The image was saved successfully.")), Icon::Information);
   else
-    env_.ui->showMessage("Error", "The image couldn't be saved. Please check the path and try again.", Icon::Error);
+    env_.ui->showMessage(Utf8(tr("Error")),
+                         Utf8(tr("The image couldn't be saved. Please check the path and try again.")), Icon::Error);
 }
 
 void MainWindow::ClearRecentList() {

@@ -141,7 +141,7 @@ std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const F
   // served by a metric twin), so the chooser shows something it lists.
   initial.setFamily(QFontInfo(initial).family());
   QFontDialog dialog(initial, owner());
-  dialog.setWindowTitle("Font");
+  dialog.setWindowTitle(QCoreApplication::translate("tsw::QtUserInteraction", "Font"));
   // Qt's own dialog: a native one may offer effects that cannot be hidden.
   dialog.setOption(QFontDialog::DontUseNativeDialog, true);
   HideFontEffects(dialog);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -9,7 +10,7 @@
 namespace tsw {
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* caption, int x) {
+QPushButton* Button(QWidget* parent, const QString& caption, int x) {
   auto* button = new QPushButton(caption, parent);
   button->setGeometry(x, 155, 100, 25);
   return button;
@@ -17,15 +18,19 @@ QPushButton* Button(QWidget* parent, const char* caption, int x) {
 
 }  // namespace
 
+QString CrashText(const char* text) { return QCoreApplication::translate("tsw::CrashWindow", text); }
+
 QString CrashApologyText() {
-  return QStringLiteral(
-             "We are sorry, but an error has been detected in the program. TSW has collected information about the "
-             "error. Please send this log in an e-mail to ") +
-         QStringLiteral(TSW_SUPPORT_EMAIL) + QStringLiteral(" for investigation.");
+  //: %1 is the maker's support e-mail address.
+  return QCoreApplication::translate("tsw::CrashWindow",
+                                     "We are sorry, but an error has been detected in the program. TSW has collected "
+                                     "information about the error. Please send this log in an e-mail to %1 for "
+                                     "investigation.")
+      .arg(QStringLiteral(TSW_SUPPORT_EMAIL));
 }
 
 CrashWindow::CrashWindow(const QString& log) : QWidget(nullptr) {
-  setWindowTitle(kCrashWindowTitle);
+  setWindowTitle(CrashText(kCrashWindowTitle));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(387, 183);
@@ -47,8 +52,8 @@ CrashWindow::CrashWindow(const QString& log) : QWidget(nullptr) {
   apologyLabel->setWordWrap(true);
   apologyLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  copyButton = Button(this, "Copy to clipboard", 180);
-  quitButton = Button(this, "Quit", 285);
+  copyButton = Button(this, QCoreApplication::translate("tsw::CrashWindow", "Copy to clipboard"), 180);
+  quitButton = Button(this, QCoreApplication::translate("tsw::CrashWindow", "Quit"), 285);
 
   // The text box counts a lone CR as a line end too; it holds the lines
   // with plain line feeds.

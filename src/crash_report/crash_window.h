@@ -9,8 +9,14 @@ class QTextEdit;
 
 namespace tsw {
 
-inline constexpr const char* kCrashWindowTitle = "Tandrel Stripewright Error Log";
-inline constexpr const char* kCrashMessageTitle = "Tandrel Stripewright error detected";
+// Texts of the context "tsw::CrashWindow"; shown through CrashText.
+inline constexpr const char* kCrashWindowTitle =
+    QT_TRANSLATE_NOOP("tsw::CrashWindow", "Tandrel Stripewright Error Log");
+inline constexpr const char* kCrashMessageTitle =
+    QT_TRANSLATE_NOOP("tsw::CrashWindow", "Tandrel Stripewright error detected");
+
+// A text of the crash report in the user's language.
+QString CrashText(const char* text);
 
 // The apology above the log, with the maker's support address.
 QString CrashApologyText();

@@ -15,7 +15,7 @@
 namespace tsw {
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* caption, int y) {
+QPushButton* Button(QWidget* parent, const QString& caption, int y) {
   auto* button = new QPushButton(caption, parent);
   button->setGeometry(344, y, 118, 21);
   return button;
@@ -27,14 +27,14 @@ AboutWindow::AboutWindow(const AboutContext& context) : QDialog(nullptr) {
   // Everything the window shows is worked out anew at each opening.
   const std::uint64_t memory = context.totalMemory ? context.totalMemory() : TotalPhysicalMemory();
   const std::string donationAddress = DonationAddress();
-  SetUpLayerDialog(*this, context.mainWindow, "About TSW", 467, 253,
+  SetUpLayerDialog(*this, context.mainWindow, tr("About TSW"), 467, 253,
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
   warningLabel = new QLabel(this);
   warningLabel->setGeometry(4, 176, 332, 70);
   warningLabel->setWordWrap(true);
   warningLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  donateButton = Button(this, "Donate", 176);
+  donateButton = Button(this, tr("Donate"), 176);
 
   // A picture control takes the size of its picture.
   bannerView = new QLabel(this);
@@ -52,8 +52,8 @@ AboutWindow::AboutWindow(const AboutContext& context) : QDialog(nullptr) {
   QString text = QString::fromStdString(Cp1252ToUtf8(AboutText(context.portable, memory)));
   aboutTextBox->setPlainText(text.replace("\r\n", "\n"));
 
-  websiteButton = Button(this, "Website", 201);
-  closeButton = Button(this, "Close", 226);
+  websiteButton = Button(this, tr("Website"), 201);
+  closeButton = Button(this, tr("Close"), 226);
   closeButton->setDefault(true);
 
   const ProgramStarter start = context.start ? context.start : ProgramStarter(StartProgram);

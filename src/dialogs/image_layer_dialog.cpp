@@ -17,9 +17,7 @@
 namespace tsw {
 namespace {
 
-constexpr const char* kImageFilter = "Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*";
-
-QCheckBox* Check(QWidget* parent, const char* text, int y, bool checked) {
+QCheckBox* Check(QWidget* parent, const QString& text, int y, bool checked) {
   auto* box = new QCheckBox(text, parent);
   box->setGeometry(10, y, 360, 15);
   box->setChecked(checked);
@@ -52,18 +50,18 @@ ImageLayerDialog::ImageLayerDialog(QWidget* mainWindow, UserInteraction& ui, con
     start.FlipX = layer->FlipX;
     start.FlipY = layer->FlipY;
   }
-  SetUpLayerDialog(*this, mainWindow, "Add image layer", 380, 204);
+  SetUpLayerDialog(*this, mainWindow, tr("Add image layer"), 380, 204);
 
-  (new QLabel("Image file (bmp, png, jpg):", this))->setGeometry(10, 15, 330, 15);
+  (new QLabel(tr("Image file (bmp, png, jpg):"), this))->setGeometry(10, 15, 330, 15);
   pathField = new QLineEdit(FromPath(start.ImagePath), this);
   pathField->setGeometry(10, 40, 360, 20);
-  browseButton = MakeIconButton(this, "BrowseButton", 345, 10, kIconBrowse, "Browse");
-  transparencyCheck = Check(this, "Set image transparency color:", 70, start.UseTransparency != 0);
+  browseButton = MakeIconButton(this, "BrowseButton", 345, 10, kIconBrowse, tr("Browse"));
+  transparencyCheck = Check(this, tr("Set image transparency color:"), 70, start.UseTransparency != 0);
   colorSwatch = new QLineEdit(this);  // only its background means anything
   colorSwatch->setGeometry(10, 90, 330, 20);
-  colorButton = MakeIconButton(this, "ColorButton", 345, 88, kIconChooseColor, "Choose color");
-  flipXCheck = Check(this, "Flip image around the X axis", 120, start.FlipX != 0);
-  flipYCheck = Check(this, "Flip image around the Y axis", 140, start.FlipY != 0);
+  colorButton = MakeIconButton(this, "ColorButton", 345, 88, kIconChooseColor, tr("Choose color"));
+  flipXCheck = Check(this, tr("Flip image around the X axis"), 120, start.FlipX != 0);
+  flipYCheck = Check(this, tr("Flip image around the Y axis"), 140, start.FlipY != 0);
   std::tie(cancelButton, acceptButton) = AddDialogButtons(*this, 165, 175);
   SetSwatchColor(start.TransparencyColor);
   ApplyEnablingRule();
@@ -88,7 +86,11 @@ void ImageLayerDialog::SetSwatchColor(RgbColor color) {
 }
 
 void ImageLayerDialog::OnBrowse() {
-  const std::string path = ui_.chooseOpenFile({"Open image file", ToPath(pathField->text()), kImageFilter, 0}).path;
+  const std::string path =
+      ui_.chooseOpenFile({Utf8(tr("Open image file")), ToPath(pathField->text()),
+                          //: Caption|patterns|caption|patterns: only the captions are translated.
+                          Utf8(tr("Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*")), 0})
+          .path;
   if (!path.empty() && NonEmptyFile(path)) pathField->setText(FromPath(path));
 }
 
@@ -99,12 +101,13 @@ void ImageLayerDialog::OnChooseColor() {
 void ImageLayerDialog::OnAccept() {
   const std::string path = ToPath(pathField->text());
   if (path.empty()) {
-    ui_.showMessage("Information", "Please choose an image file!", UserInteraction::Icon::Information);
+    ui_.showMessage(Utf8(tr("Information")), Utf8(tr("Please choose an image file!")),
+                    UserInteraction::Icon::Information);
     return;
   }
   SharedImageResult loaded = LoadSharedImageFile(path);  // by content; anew unless the file is one a layer shows
   if (!loaded.image) {
-    ui_.showMessage("Information", "Error loading image file. Please check the file and try again!",
+    ui_.showMessage(Utf8(tr("Information")), Utf8(tr("Error loading image file. Please check the file and try again!")),
                     UserInteraction::Icon::Information);
     return;
   }

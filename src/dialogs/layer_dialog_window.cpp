@@ -1,5 +1,6 @@
 #include "dialogs/layer_dialog_window.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QPushButton>
 #include <QWidget>
@@ -8,7 +9,7 @@
 
 namespace tsw {
 
-void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight,
+void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const QString& title, int clientWidth, int clientHeight,
                       Qt::WindowFlags titleButtons) {
   dialog.setWindowTitle(title);
   dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | titleButtons);
@@ -26,9 +27,9 @@ std::pair<QPushButton*, QPushButton*> AddDialogButtons(QDialog& dialog, int sepa
   auto* separator = new QFrame(&dialog);
   separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   separator->setGeometry(10, separatorY, 360, 10);
-  auto* cancel = new QPushButton("Cancel", &dialog);
+  auto* cancel = new QPushButton(QCoreApplication::translate("tsw::LayerDialog", "Cancel"), &dialog);
   cancel->setGeometry(90, buttonsY, 95, 25);
-  auto* accept = new QPushButton("Accept", &dialog);
+  auto* accept = new QPushButton(QCoreApplication::translate("tsw::LayerDialog", "Accept"), &dialog);
   accept->setGeometry(190, buttonsY, 95, 25);
   accept->setDefault(true);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);

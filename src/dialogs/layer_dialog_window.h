@@ -12,7 +12,7 @@ namespace tsw {
 // nothing on it, centred over the main window but never off the top or
 // left edge of the screen. `titleButtons` puts buttons on the title bar
 // (the preferences dialog has its close box).
-void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const char* title, int clientWidth, int clientHeight,
+void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const QString& title, int clientWidth, int clientHeight,
                       Qt::WindowFlags titleButtons = {});
 
 // The etched line at `separatorY` and the Cancel and Accept buttons at

@@ -4,20 +4,21 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include "app/text_convert.h"
 #include "dialogs/layer_dialog_window.h"
 #include "storage/settings_file.h"
 
 namespace tsw {
 namespace {
 
-QCheckBox* Switch(QWidget* parent, const char* text, int y, int value) {
+QCheckBox* Switch(QWidget* parent, const QString& text, int y, int value) {
   auto* box = new QCheckBox(text, parent);
   box->setGeometry(10, y, 350, 15);
   box->setChecked(value != 0);
   return box;
 }
 
-QPushButton* Button(QWidget* parent, const char* text, int x) {
+QPushButton* Button(QWidget* parent, const QString& text, int x) {
   auto* button = new QPushButton(text, parent);
   button->setGeometry(x, 105, 100, 25);
   return button;
@@ -31,17 +32,17 @@ std::string FileNameOf(const std::string& path) {
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(PreferencesContext& context) : QDialog(nullptr), context_(context) {
-  SetUpLayerDialog(*this, context.mainWindow, "TSW Preferences", 369, 136,
+  SetUpLayerDialog(*this, context.mainWindow, tr("TSW Preferences"), 369, 136,
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   const AppSettings& settings = *context.settings;
-  associateCheck = Switch(this, "Associate the .TSW extension with the program", 10, settings.AssociateExtension);
-  windowPositionCheck = Switch(this, "Remember the main window position", 35, settings.SaveWindowPos);
-  recentProjectsCheck = Switch(this, "Remember recently used projects", 60, settings.SaveRecents);
+  associateCheck = Switch(this, tr("Associate the .TSW extension with the program"), 10, settings.AssociateExtension);
+  windowPositionCheck = Switch(this, tr("Remember the main window position"), 35, settings.SaveWindowPos);
+  recentProjectsCheck = Switch(this, tr("Remember recently used projects"), 60, settings.SaveRecents);
   separator = new QFrame(this);
   separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   separator->setGeometry(10, 90, 350, 15);
-  closeButton = Button(this, "Close", 80);
-  okButton = Button(this, "OK", 185);
+  closeButton = Button(this, tr("Close"), 80);
+  okButton = Button(this, tr("OK"), 185);
   connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
   connect(okButton, &QPushButton::clicked, this, [this] { OnOk(); });
 }
@@ -53,7 +54,7 @@ void PreferencesDialog::OnOk() {
 
   SettingsFile file;
   if (!file.OpenSettingsFile(ConfigFilePath(context_.dataFolder))) {
-    context_.ui->showMessage("Warning", kSettingsNotUpdatedMessage, UserInteraction::Icon::Warning);
+    context_.ui->showMessage(Utf8(tr("Warning")), Utf8(tr(kSettingsNotUpdatedMessage)), UserInteraction::Icon::Warning);
     return;
   }
   file.SelectGroup("MainSettings");
@@ -84,7 +85,7 @@ void PreferencesDialog::OnOk() {
   if (context_.rebuildMenus) context_.rebuildMenus();
   if (context_.notifyAssociationsChanged) context_.notifyAssociationsChanged();
   file.CloseSettingsFile();
-  context_.ui->showMessage("Information", kRestartMessage, UserInteraction::Icon::Information);
+  context_.ui->showMessage(Utf8(tr("Information")), Utf8(tr(kRestartMessage)), UserInteraction::Icon::Information);
   accept();
 }
 

@@ -31,9 +31,11 @@ struct PreferencesContext {
   std::function<void()> notifyAssociationsChanged;
 };
 
-inline constexpr const char* kSettingsNotUpdatedMessage = "The settings file could not be updated.";
+inline constexpr const char* kSettingsNotUpdatedMessage =
+    QT_TRANSLATE_NOOP("tsw::PreferencesDialog", "The settings file could not be updated.");
 inline constexpr const char* kRestartMessage =
-    "The settings file was updated. Please restart the program for the changes to take effect.";
+    QT_TRANSLATE_NOOP("tsw::PreferencesDialog",
+                      "The settings file was updated. Please restart the program for the changes to take effect.");
 
 class PreferencesDialog : public QDialog {
   Q_OBJECT

@@ -21,10 +21,13 @@ std::string FamilyWithoutFoundry(const std::string& family) {
   return family;
 }
 
-std::string FontDescription(const std::string& face, int size, int style) {
+QString FontDescription(const QString& face, int size, int style) {
   const bool bold = (style & kFontStyleBold) != 0, italic = (style & kFontStyleItalic) != 0;
-  const char* word = bold && italic ? "bold italic" : bold ? "bold" : italic ? "italic" : "regular";
-  return face + ", " + std::to_string(size) + ", " + word;
+  const QString word = bold && italic ? TextLayerDialog::tr("bold italic")
+                       : bold         ? TextLayerDialog::tr("bold")
+                       : italic       ? TextLayerDialog::tr("italic")
+                                      : TextLayerDialog::tr("regular");
+  return face + ", " + QString::number(size) + ", " + word;
 }
 
 void ApplyTextLayerRecord(TextLayer& layer, TextLayerRecord record) {
@@ -52,21 +55,22 @@ TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const
     layerFont_ = layer->LoadedFont.get();
     working_.keepsLayerFont = true;
   }
-  SetUpLayerDialog(*this, mainWindow, "Add text layer", 380, 200);
+  SetUpLayerDialog(*this, mainWindow, tr("Add text layer"), 380, 200);
 
-  (new QLabel("Text content:", this))->setGeometry(10, 15, 330, 15);
+  (new QLabel(tr("Text content:"), this))->setGeometry(10, 15, 330, 15);
   textField = new QLineEdit(FromProjectText(working_.TextContent), this);
   textField->setObjectName("TextField");
   textField->setGeometry(10, 40, 360, 20);
-  colorButton = MakeIconButton(this, "ColorButton", 345, 10, kIconChooseColor, "Choose color");
-  (new QLabel("Font:", this))->setGeometry(10, 70, 360, 15);
-  internalFontChoice = new QRadioButton("Use internal font (a-z, numbers, special characters !,@,#,$,%, etc.)", this);
+  colorButton = MakeIconButton(this, "ColorButton", 345, 10, kIconChooseColor, tr("Choose color"));
+  (new QLabel(tr("Font:"), this))->setGeometry(10, 70, 360, 15);
+  internalFontChoice =
+      new QRadioButton(tr("Use internal font (a-z, numbers, special characters !,@,#,$,%, etc.)"), this);
   internalFontChoice->setGeometry(10, 90, 360, 15);
-  customFontChoice = new QRadioButton("Use custom font:", this);
+  customFontChoice = new QRadioButton(tr("Use custom font:"), this);
   customFontChoice->setGeometry(10, 110, 360, 15);
   fontDescription = new QLabel(this);
   fontDescription->setGeometry(10, 135, 330, 15);
-  fontButton = MakeIconButton(this, "FontButton", 345, 128, kIconFont, "Choose font");
+  fontButton = MakeIconButton(this, "FontButton", 345, 128, kIconFont, tr("Choose font"));
   std::tie(cancelButton, acceptButton) = AddDialogButtons(*this, 160, 170);
 
   // Neither choice set shows neither selected; both set shows the custom font.
@@ -77,7 +81,7 @@ TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const
   internalFontChoice->setAutoExclusive(true);
   customFontChoice->setAutoExclusive(true);
   fontDescription->setText(
-      FromProjectText(FontDescription(working_.CustomFontName, working_.CustomFontSize, working_.CustomFontStyle)));
+      FontDescription(FromProjectText(working_.CustomFontName), working_.CustomFontSize, working_.CustomFontStyle));
   ApplyEnablingRule();
 
   connect(colorButton, &QPushButton::clicked, this, [this] { OnChooseColor(); });
@@ -115,13 +119,14 @@ void TextLayerDialog::OnChooseFont() {
   working_.LoadedFont = Font::Load({working_.CustomFontName, working_.CustomFontSize, working_.CustomFontStyle, fontDpi_});
   working_.keepsLayerFont = false;
   fontDescription->setText(
-      FromProjectText(FontDescription(working_.CustomFontName, working_.CustomFontSize, working_.CustomFontStyle)));
+      FontDescription(FromProjectText(working_.CustomFontName), working_.CustomFontSize, working_.CustomFontStyle));
 }
 
 void TextLayerDialog::OnAccept() {
   const QString text = textField->text();
   if (text.isEmpty()) {
-    ui_.showMessage("Information", "Please fill in the text please!", UserInteraction::Icon::Information);
+    ui_.showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the text please!")),
+                    UserInteraction::Icon::Information);
     return;
   }
   working_.TextContent = ToProjectText(text);

@@ -36,8 +36,8 @@ struct TextLayerRecord {
 // alone.
 std::string FamilyWithoutFoundry(const std::string& family);
 
-// "Arial, 8, regular"
-std::string FontDescription(const std::string& face, int size, int style);
+// "Arial, 8, regular", the style word in the user's language.
+QString FontDescription(const QString& face, int size, int style);
 
 // Copies the record into a text layer: its font is replaced only when the
 // record carries one of its own.

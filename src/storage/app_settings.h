@@ -6,13 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "model/program_text.h"
+
 namespace tsw {
 
-inline constexpr std::string_view kSettingsResetMessage =
+inline constexpr std::string_view kSettingsResetMessage = TSW_PROGRAM_TEXT(
+    "tsw::CoreText",
     "The configuration file could not be read. All the settings were reset to their factory defaults. You can "
-    "always change them from the 'Settings -> Preferences' menu.";
-inline constexpr std::string_view kSettingsNotCreatedMessage =
-    "The settings file could not be created. Any change you make in the settings dialog may not be remembered.";
+    "always change them from the 'Settings -> Preferences' menu.");
+inline constexpr std::string_view kSettingsNotCreatedMessage = TSW_PROGRAM_TEXT(
+    "tsw::CoreText",
+    "The settings file could not be created. Any change you make in the settings dialog may not be remembered.");
 
 // The program's own settings, group "MainSettings" of "Config.ini".
 struct AppSettings {

@@ -4,20 +4,23 @@
 #include <string_view>
 
 #include "model/layer_ids.h"
+#include "model/program_text.h"
 #include "model/project.h"
 
 namespace tsw {
 
 // Messages of the project commands, word for word.
 inline constexpr std::string_view kProjectEmptyFileMessage =
-    "The file you have chosen is empty. Please choose a valid project file.";
+    TSW_PROGRAM_TEXT("tsw::CoreText", "The file you have chosen is empty. Please choose a valid project file.");
 inline constexpr std::string_view kProjectCannotReadMessage =
-    "Could not read the project file. Please check the path and try again.";
-inline constexpr std::string_view kProjectNotValidMessage = "This is not a valid Tandrel Stripewright file!";
-inline constexpr std::string_view kProjectWrongVersionMessage =
-    "This is a valid Tandrel Stripewright file, but the version seems to be different and cannot be loaded.";
+    TSW_PROGRAM_TEXT("tsw::CoreText", "Could not read the project file. Please check the path and try again.");
+inline constexpr std::string_view kProjectNotValidMessage =
+    TSW_PROGRAM_TEXT("tsw::CoreText", "This is not a valid Tandrel Stripewright file!");
+inline constexpr std::string_view kProjectWrongVersionMessage = TSW_PROGRAM_TEXT(
+    "tsw::CoreText",
+    "This is a valid Tandrel Stripewright file, but the version seems to be different and cannot be loaded.");
 inline constexpr std::string_view kProjectCannotCreateMessage =
-    "Error creating output file. Please check the path And try again.";
+    TSW_PROGRAM_TEXT("tsw::CoreText", "Error creating output file. Please check the path And try again.");
 
 enum class ProjectReadError {
   None,
