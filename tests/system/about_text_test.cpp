@@ -85,8 +85,12 @@ TEST(AboutTextTest, IsTheLinesVersionCreditsAndMemoryExactly) {
     EXPECT_EQ(text.substr(at), "\r\n" + c.lastLine);
     // No lone line feeds or carriage returns anywhere.
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') EXPECT_EQ(text[i + 1], '\n');
-      if (text[i] == '\n') EXPECT_EQ(text[i - 1], '\r');
+      if (text[i] == '\r') {
+        EXPECT_EQ(text[i + 1], '\n');
+      }
+      if (text[i] == '\n') {
+        EXPECT_EQ(text[i - 1], '\r');
+      }
     }
   }
 }

@@ -299,14 +299,19 @@ TEST_F(ManagedDesktopTest, TheTopmostVisibleMatchIsShownRestoredAndActivated) {
     XClient x(server.display());
     ASSERT_TRUE(x.Connected());
     const std::vector<MadeWindow> made = Open(x, c.windows);
-    const xcb_window_t activeBefore = x.ActiveWindow();
 
     const bool found = ActivateWindowByTitle(c.search);
     EXPECT_EQ(found, c.expected >= 0);
 
     if (c.expected < 0) {
+      // The window never shown stays so. (The window manager may still be
+      // moving the focus among the windows it has just mapped, so which one
+      // is active proves nothing here.)
       x.Sync();
-      EXPECT_EQ(x.ActiveWindow(), activeBefore);
+      const xcb_window_t neverShown = made[1].client;
+      EXPECT_NE(x.ActiveWindow(), neverShown);
+      EXPECT_NE(x.MapState(neverShown), XCB_MAP_STATE_VIEWABLE);
+      EXPECT_FALSE(x.WmState(neverShown).has_value());
       continue;
     }
     if (!found) continue;
