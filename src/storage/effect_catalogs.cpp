@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "render/codecs/image_decode.h"
 #include "storage/settings_file.h"
@@ -59,38 +60,82 @@ std::vector<std::string> ListDefinitionFiles(const std::string& folder) {
   return names;
 }
 
-EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolder, LayerIdRegistry& ids) {
+namespace {
+
+// One definition file as the catalog takes it in, picture decoded; nothing
+// when the catalog skips the file.
+std::optional<EffectDefinition> LoadDefinition(EffectKind kind, const std::string& folder, const std::string& name) {
   const EffectCatalogFormat& format = CatalogFormat(kind);
-  const std::string folder = JoinFolder(programFolder, format.folder) + "/";
-  EffectCatalog catalog;
   SettingsFile file;
+  if (!file.OpenSettingsFile(folder + name, SettingsFile::Access::ReadOnly)) return std::nullopt;
+  file.SelectGroup(format.effectGroup);
+  if (file.ReadValue("Version", "") != "2") return std::nullopt;
+  file.SelectGroup(format.dataGroup);
+  EffectDefinition entry;
+  entry.Name = file.ReadValue("Name", "");
+  std::string imageFile = file.ReadValue("ImageFile", "");
+  if (kind == EffectKind::Scanlines) {
+    entry.StepX = ParseNumber32(file.ReadValue("StepX", ""));
+    entry.StepY = ParseNumber32(file.ReadValue("StepY", ""));
+  }
+  file.CloseSettingsFile();
+  // Definitions written on Windows name subfolders with backslashes.
+  std::replace(imageFile.begin(), imageFile.end(), '\\', '/');
+  const std::string imagePath = folder + imageFile;
+  std::error_code ec;
+  if (entry.Name.empty() || imageFile.empty() || !fs::is_regular_file(imagePath, ec) ||
+      fs::file_size(imagePath, ec) == 0)
+    return std::nullopt;
+  ImageLoadResult loaded = LoadImageFile(imagePath);
+  if (!loaded.image) return std::nullopt;
+  entry.image = std::move(*loaded.image);
+  return entry;
+}
+
+std::string KindFolder(EffectKind kind, const std::string& programFolder) {
+  return JoinFolder(programFolder, CatalogFormat(kind).folder) + "/";
+}
+
+}  // namespace
+
+EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolder, LayerIdRegistry& ids) {
+  const std::string folder = KindFolder(kind, programFolder);
+  EffectCatalog catalog;
   for (const std::string& name : ListDefinitionFiles(folder)) {
-    if (!file.OpenSettingsFile(folder + name)) continue;
-    file.SelectGroup(format.effectGroup);
-    if (file.ReadValue("Version", "") != "2") continue;
-    file.SelectGroup(format.dataGroup);
-    EffectDefinition entry;
-    entry.Name = file.ReadValue("Name", "");
-    std::string imageFile = file.ReadValue("ImageFile", "");
-    if (kind == EffectKind::Scanlines) {
-      entry.StepX = ParseNumber32(file.ReadValue("StepX", ""));
-      entry.StepY = ParseNumber32(file.ReadValue("StepY", ""));
-    }
-    file.CloseSettingsFile();
-    // Definitions written on Windows name subfolders with backslashes.
-    std::replace(imageFile.begin(), imageFile.end(), '\\', '/');
-    const std::string imagePath = folder + imageFile;
-    std::error_code ec;
-    if (entry.Name.empty() || imageFile.empty() || !fs::is_regular_file(imagePath, ec) ||
-        fs::file_size(imagePath, ec) == 0)
-      continue;
-    ImageLoadResult loaded = LoadImageFile(imagePath);
-    if (!loaded.image) continue;
-    entry.image = std::move(*loaded.image);
-    entry.EntryId = ids.NewLayerId();
-    catalog.push_back(std::move(entry));
+    std::optional<EffectDefinition> entry = LoadDefinition(kind, folder, name);
+    if (!entry) continue;
+    entry->EntryId = ids.NewLayerId();
+    catalog.push_back(std::move(*entry));
   }
   return catalog;
+}
+
+EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const std::string& programFolder, int row,
+                                          LayerIdRegistry& ids) {
+  EffectCatalog catalog;
+  if (row < 0) return catalog;
+  const std::string folder = KindFolder(kind, programFolder);
+  const std::vector<std::string> names = ListDefinitionFiles(folder);
+  // The glow list shows the catalog last entry first: its rows are counted
+  // from the end of the folder.
+  const bool fromTheEnd = kind == EffectKind::InnerGlow;
+  for (std::size_t i = 0; i < names.size() && catalog.size() <= static_cast<std::size_t>(row); ++i) {
+    std::optional<EffectDefinition> entry = LoadDefinition(kind, folder, names[fromTheEnd ? names.size() - 1 - i : i]);
+    if (!entry) continue;
+    entry->EntryId = ids.NewLayerId();
+    catalog.push_back(std::move(*entry));
+  }
+  if (fromTheEnd) std::reverse(catalog.begin(), catalog.end());
+  return catalog;
+}
+
+EffectCatalogs LoadChosenEffects(const Project& project, const std::string& programFolder, LayerIdRegistry& ids) {
+  EffectCatalogs catalogs;
+  for (EffectKind kind : kEffectKinds) {
+    const EffectSlot& slot = project.effect(kind);
+    if (slot.Enabled == 1) catalogs.of(kind) = LoadEffectCatalogThroughRow(kind, programFolder, slot.EntryIndex, ids);
+  }
+  return catalogs;
 }
 
 EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegistry& ids) {

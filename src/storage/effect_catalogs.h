@@ -30,4 +30,20 @@ EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolde
 // Glows, then scanlines, then highlights, from the folders beside the program.
 EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegistry& ids = GlobalLayerIds());
 
+// For a program that draws one project and shows no lists: reads a kind's
+// folder only as far as the entry at `row` of its choice list (from the last
+// file for glows, whose list is reversed), so that no file past it is opened
+// and no picture past it decoded. The pictures before it are decoded all the
+// same: one that cannot be decoded is no entry and moves the rows after it.
+// FindEffectEntry gives for `row`, and for every row before it, what it gives
+// on the whole catalog; later rows are not to be looked up. A negative row
+// reads nothing.
+EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const std::string& programFolder, int row,
+                                          LayerIdRegistry& ids);
+
+// The entries `project` draws: for each enabled effect, its kind read
+// through the chosen row; disabled effects get an empty catalog.
+EffectCatalogs LoadChosenEffects(const Project& project, const std::string& programFolder,
+                                 LayerIdRegistry& ids = GlobalLayerIds());
+
 }  // namespace tsw

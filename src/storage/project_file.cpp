@@ -95,7 +95,7 @@ ProjectReadResult ReadProjectFile(const std::string& path, int fontDpi, LayerIdR
     return result;
   }
   SettingsFile file;
-  if (!file.OpenSettingsFile(path)) {
+  if (!file.OpenSettingsFile(path, SettingsFile::Access::ReadOnly)) {
     result.error = ProjectReadError::CannotRead;
     return result;
   }

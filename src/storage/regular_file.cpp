@@ -45,17 +45,22 @@ FileReadResult ReadRegularFile(const std::string& path, std::uint64_t maxBytes) 
   std::size_t used = 0;
   while (true) {
     if (used == bytes.size()) {
-      // The file grew since fstat; keep reading, within the limit.
-      if (bytes.size() >= maxBytes) {
-        std::uint8_t probe = 0;
-        const ssize_t extra = ::read(file.fd, &probe, 1);
-        if (extra == 0) break;
-        if (extra < 0 && errno == EINTR) continue;
+      // All the size fstat gave is in. The end is nearly always here: find
+      // out with a small read before making room for a file that grew.
+      std::uint8_t probe[512];
+      const ssize_t extra = ::read(file.fd, probe, sizeof probe);
+      if (extra == 0) break;
+      if (extra < 0 && errno == EINTR) continue;
+      if (extra < 0 || bytes.size() + static_cast<std::uint64_t>(extra) > maxBytes) {
         result.status = extra < 0 ? FileReadStatus::CannotOpen : FileReadStatus::TooLarge;
         result.bytes.clear();
         return result;
       }
+      bytes.insert(bytes.end(), probe, probe + extra);
+      used = bytes.size();
+      // The file grew since fstat; keep reading, within the limit.
       bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, bytes.size() + 65536)));
+      if (used == bytes.size()) continue;
     }
     const ssize_t n = ::read(file.fd, bytes.data() + used, bytes.size() - used);
     if (n < 0 && errno == EINTR) continue;

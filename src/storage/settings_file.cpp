@@ -164,7 +164,7 @@ void SettingsFile::Reset() {
   currentEntry_ = kHeader;
 }
 
-bool SettingsFile::OpenSettingsFile(const std::string& path) {
+bool SettingsFile::OpenSettingsFile(const std::string& path, Access access) {
   CloseSettingsFile();
   // A file that only reads is read normally; changes to it are not stored.
   // A file marked read-only counts as such even for the superuser, who could
@@ -175,11 +175,13 @@ bool SettingsFile::OpenSettingsFile(const std::string& path) {
     Reset();
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat info {};
-  writable_ = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-  if (fd >= 0) ::close(fd);
+  if (access == Access::ReadWrite) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    writable_ = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (fd >= 0) ::close(fd);
+  }
   std::string_view text(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
   if (text.size() > 2 && text.substr(0, 3) == kBom) {
     utf8Mode_ = true;

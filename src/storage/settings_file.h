@@ -35,8 +35,12 @@ class SettingsFile {
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
 
+  // ReadOnly is for files that are only ever read: they are not even opened
+  // for writing, and changes made to them are not stored.
+  enum class Access { ReadWrite, ReadOnly };
+
   // Reads the file; false (and nothing open) when it cannot be read.
-  bool OpenSettingsFile(const std::string& path);
+  bool OpenSettingsFile(const std::string& path, Access access = Access::ReadWrite);
   // Starts an empty file at `path`; false when it cannot be created. Nothing
   // is created or truncated at `path` until the file is closed, and then the
   // whole new content appears at once: a save that fails leaves no empty or

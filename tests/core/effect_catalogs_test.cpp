@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "render/codecs/image_encode.h"
+#include "render/compositor.h"
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"
 
@@ -88,6 +91,133 @@ TEST_F(CatalogFolder, ScanlineStepsAndMissingFolders) {
   EXPECT_EQ(c.of(EffectKind::Scanlines)[1].StepX, 0);  // tiled as densely as a step of 1
   EXPECT_TRUE(c.of(EffectKind::Highlight).empty());
   EXPECT_TRUE(LoadEffectCatalogs((folder / "nowhere"), ids).of(EffectKind::InnerGlow).empty());
+}
+
+// A program that draws one project reads a kind only as far as the chosen
+// row: that row's entry is the one of the whole catalog, files skipped before
+// it included, and no entry beyond it is read.
+TEST_F(CatalogFolder, ReadingThroughARowFindsWhatTheWholeCatalogFinds) {
+  WriteFileBytes(folder / "Glows/text.png", "not a picture at all");
+  for (const char* kind : {"Glows", "Scanlines"}) {
+    const std::string k = kind;
+    const auto data =
+        k == "Glows" ? std::pair{"TSWGlowEffect", "TSWGlowData"} : std::pair{"TSWScanlineEffect", "TSWScanlineData"};
+    for (int width = 1; width <= 4; ++width)
+      ASSERT_TRUE(
+          WriteImageFile(Image(width, 2, 32), folder / (k + "/w" + std::to_string(width) + ".png"), ExportFormat::Png));
+    std::filesystem::copy_file(folder / "Glows/text.png", folder / (k + "/bad.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    // Good entries with bad ones between them and at both ends.
+    Definition(k + "/a.ini", data.first, data.second, "2", "Undecodable first", "bad.png");
+    Definition(k + "/b.ini", data.first, data.second, "2", "One", "w1.png");
+    Definition(k + "/c.ini", data.first, data.second, "2", "No image", "missing.png");
+    Definition(k + "/d.ini", data.first, data.second, "2", "Two", "w2.png", "StepX = 7\r\nStepY = 3\r\n");
+    Definition(k + "/e.ini", data.first, data.second, "2", "Undecodable", "bad.png");
+    Definition(k + "/f.ini", data.first, data.second, "2", "Three", "w3.png");
+    Definition(k + "/g.ini", data.first, data.second, "2", "", "w4.png");
+  }
+  for (const EffectKind kind : {EffectKind::InnerGlow, EffectKind::Scanlines}) {
+    EffectCatalogs whole;
+    whole.of(kind) = LoadEffectCatalog(kind, folder.path().string(), ids);
+    ASSERT_EQ(whole.of(kind).size(), 3u);
+    for (int row = -1; row <= 4; ++row) {
+      SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + " row " + std::to_string(row));
+      EffectCatalogs part;
+      part.of(kind) = LoadEffectCatalogThroughRow(kind, folder.path().string(), row, ids);
+      const EffectDefinition* want = FindEffectEntry(whole, kind, row);
+      const EffectDefinition* got = FindEffectEntry(part, kind, row);
+      ASSERT_EQ(got == nullptr, want == nullptr);
+      if (want) {
+        EXPECT_EQ(got->Name, want->Name);
+        EXPECT_EQ(got->image, want->image);
+        EXPECT_EQ(got->StepX, want->StepX);
+        EXPECT_EQ(got->StepY, want->StepY);
+        EXPECT_TRUE(ids.IsLayerIdUsed(got->EntryId));
+      }
+      const std::size_t rowsRead = row < 0 ? 0u : want ? static_cast<std::size_t>(row) + 1 : 3u;
+      EXPECT_EQ(part.of(kind).size(), rowsRead);
+    }
+  }
+}
+
+TEST_F(CatalogFolder, OnlyTheEnabledEffectsOfAProjectAreRead) {
+  Glow("a.ini", "Ay");
+  Glow("b.ini", "Bee");
+  std::filesystem::copy_file(folder / "Glows/ok.png", folder / "Highlights/ok.png");
+  Definition("Highlights/h.ini", "TSWHighlightEffect", "TSWHighlightData", "2", "Shine", "ok.png");
+  Project project;
+  project.effect(EffectKind::InnerGlow) = EffectSlot{.Enabled = 1, .EntryIndex = 0};
+  project.effect(EffectKind::Highlight) = EffectSlot{.Enabled = 0, .EntryIndex = 0};
+  EffectCatalogs chosen = LoadChosenEffects(project, folder.path().string(), ids);
+  ASSERT_NE(FindEffectEntry(chosen, EffectKind::InnerGlow, 0), nullptr);
+  EXPECT_EQ(FindEffectEntry(chosen, EffectKind::InnerGlow, 0)->Name, "Bee");
+  EXPECT_EQ(chosen.of(EffectKind::InnerGlow).size(), 1u);
+  EXPECT_TRUE(chosen.of(EffectKind::Highlight).empty());
+}
+
+// What a project draws with only its chosen entries read is what it draws
+// with the whole catalogs: every kind, every row, mirrored or not, with files
+// the catalog skips (a picture that cannot be decoded, another version, a
+// FIFO, a missing picture) before, between and after the good ones.
+TEST_F(CatalogFolder, ChosenEffectsDrawWhatTheWholeCatalogsDraw) {
+  const struct {
+    const char* folder;
+    const char* effectGroup;
+    const char* dataGroup;
+  } kinds[] = {{"Glows", "TSWGlowEffect", "TSWGlowData"},
+               {"Scanlines", "TSWScanlineEffect", "TSWScanlineData"},
+               {"Highlights", "TSWHighlightEffect", "TSWHighlightData"}};
+  for (const auto& kind : kinds) {
+    const std::string k = kind.folder;
+    // Every entry a picture of its own size and colours, so that another
+    // entry or another mirroring shows in the userbar.
+    for (int n = 1; n <= 3; ++n) {
+      Image picture(3 + n, 2 + n, 32);
+      for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+          picture.at(x, y) = Pixel{static_cast<std::uint8_t>(40 * x + 9 * n), static_cast<std::uint8_t>(50 * y),
+                                   static_cast<std::uint8_t>(70 * n), static_cast<std::uint8_t>(100 + 20 * x + 9 * y)};
+      ASSERT_TRUE(WriteImageFile(picture, folder / (k + "/p" + std::to_string(n) + ".png"), ExportFormat::Png));
+    }
+    WriteFileBytes(folder / (k + "/bad.png"), "not a picture at all");
+    const auto define = [&](const char* file, const char* version, const char* picture) {
+      Definition(k + "/" + file, kind.effectGroup, kind.dataGroup, version, file, picture,
+                 k == "Scanlines" ? "StepX = 9\r\nStepY = 5\r\n" : "");
+    };
+    define("a.ini", "2", "bad.png");
+    define("b.ini", "2", "p1.png");
+    define("c.ini", "1", "p2.png");
+    ASSERT_EQ(::mkfifo((folder / (k + "/d.ini")).c_str(), 0600), 0);
+    define("e.ini", "2", "p2.png");
+    define("f.ini", "2", "missing.png");
+    define("g.ini", "2", "p3.png");
+    define("h.ini", "2", "bad.png");
+  }
+
+  const auto render = [&](int row, int flippedVert, int flippedHoriz, bool wholeCatalogs) {
+    Project project;
+    for (EffectSlot& slot : project.Effects)
+      slot = EffectSlot{
+          .Enabled = 1, .EntryIndex = row, .Color = 0, .FlippedVert = flippedVert, .FlippedHoriz = flippedHoriz};
+    EffectCatalogs catalogs = wholeCatalogs ? LoadEffectCatalogs(folder.path().string(), ids)
+                                            : LoadChosenEffects(project, folder.path().string(), ids);
+    AlignPendingFlips(project, catalogs);
+    RenderTargets targets;
+    RenderUserbar(project, catalogs, targets);
+    return targets.userbar;
+  };
+  std::vector<Image> seen;
+  for (int row = -1; row <= 3; ++row) {
+    for (const auto& [vert, horiz] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+      SCOPED_TRACE("row " + std::to_string(row) + " flips " + std::to_string(vert) + std::to_string(horiz));
+      const Image chosen = render(row, vert, horiz, false);
+      EXPECT_EQ(chosen, render(row, vert, horiz, true));
+      if (row >= 0 && row <= 2) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), chosen), 0) << "another entry or mirroring looks the same";
+        seen.push_back(chosen);
+      }
+    }
+  }
 }
 
 TEST(ShippedCatalogs, LoadWithTheIntendedDefaultsFirst) {

@@ -270,14 +270,21 @@ TEST_F(SettingsFileTest, LookupsFollowEditsThatMoveEntries) {
 
 TEST_F(SettingsFileTest, ReadOnlyFileIsReadButNotStored) {
   const std::string original = "[A]\r\nx = 1\r\n";
-  WriteFileBytes(path, original);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  ASSERT_TRUE(file.OpenSettingsFile(path));
-  file.SelectGroup("A");
-  EXPECT_EQ(file.ReadValue("x", ""), "1");
-  file.WriteValue("x", "2");
-  EXPECT_TRUE(file.CloseSettingsFile());
-  EXPECT_EQ(ReadFileText(path), original);
+  // Marked read-only on disk, or a writable file opened only for reading.
+  for (const bool markedReadOnly : {true, false}) {
+    SCOPED_TRACE(markedReadOnly ? "marked read-only" : "opened for reading");
+    WriteFileBytes(path, original);
+    std::filesystem::permissions(path, markedReadOnly ? std::filesystem::perms::owner_read
+                                                      : std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+    ASSERT_TRUE(file.OpenSettingsFile(path, markedReadOnly ? SettingsFile::Access::ReadWrite
+                                                           : SettingsFile::Access::ReadOnly));
+    file.SelectGroup("A");
+    EXPECT_EQ(file.ReadValue("x", ""), "1");
+    file.WriteValue("x", "2");
+    EXPECT_TRUE(file.CloseSettingsFile());
+    EXPECT_EQ(ReadFileText(path), original);
+  }
 }
 
 TEST(SettingsNumbers, ParseAndFormat) {

@@ -35,31 +35,34 @@ ToolRun RenderTool(const ScratchFolder& folder, const std::string& args) {
 
 std::string Example(const char* name) { return std::string(TSW_EXAMPLES_DIR) + "/" + name; }
 
+// tsw-render reads only the catalog entries a project chooses and composes
+// the preview only when asked: what it writes is still pixel for pixel what
+// the editor renders with every catalog loaded.
 TEST(TswRender, WritesWhatTheEditorRenders) {
   ScratchFolder folder;
-  const std::string png = folder / "bar.png";
-  const ToolRun run = RenderTool(folder, Example("night-owl.tsw") + " " + png);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(run.err.empty());
-  const ImageLoadResult written = LoadImageFile(png);
-  ASSERT_TRUE(written.image);
-
-  // The same project through the core, with the catalogs beside tsw-render.
   const std::string programFolder = std::filesystem::path(TSW_RENDER_PATH).parent_path().string();
-  ProjectReadResult read = ReadProjectFile(Example("night-owl.tsw"), 96);
-  ASSERT_EQ(read.error, ProjectReadError::None);
-  EffectCatalogs catalogs = LoadEffectCatalogs(programFolder);
-  RenderTargets targets;
-  RenderUserbar(read.project, catalogs, targets);
-  EXPECT_EQ(written.image->pixels, targets.userbar.pixels);
-  for (const Pixel& px : written.image->pixels) ASSERT_EQ(px.a, 255);
-
-  const ToolRun preview = RenderTool(folder, "--preview " + Example("sunset.tsw") + " " + (folder / "p.PNG"));
-  ASSERT_EQ(preview.exitCode, 0) << preview.err;
-  const ImageLoadResult p = LoadImageFile(folder / "p.PNG");
-  ASSERT_TRUE(p.image);
-  EXPECT_EQ(p.image->width, 400);
-  EXPECT_EQ(p.image->height, 35);
+  for (const char* example : {"classic.tsw", "night-owl.tsw", "sunset.tsw"}) {
+    ProjectReadResult read = ReadProjectFile(Example(example), 96);
+    ASSERT_EQ(read.error, ProjectReadError::None);
+    EffectCatalogs catalogs = LoadEffectCatalogs(programFolder);
+    AlignPendingFlips(read.project, catalogs);
+    RenderTargets targets;
+    RenderUserbar(read.project, catalogs, targets);
+    for (const bool preview : {false, true}) {
+      SCOPED_TRACE(std::string(example) + (preview ? " preview" : " userbar"));
+      const std::string png = folder / "bar.PNG";
+      const ToolRun run = RenderTool(folder, (preview ? "--preview " : "") + Example(example) + " " + png);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_TRUE(run.err.empty());
+      const ImageLoadResult written = LoadImageFile(png);
+      ASSERT_TRUE(written.image);
+      const Image& expected = preview ? targets.preview : targets.userbar;
+      EXPECT_EQ(written.image->width, expected.width);
+      EXPECT_EQ(written.image->height, expected.height);
+      EXPECT_EQ(written.image->pixels, expected.pixels);
+      for (const Pixel& px : written.image->pixels) ASSERT_EQ(px.a, 255);
+    }
+  }
 }
 
 TEST(TswRender, FormatsFollowTheExtension) {

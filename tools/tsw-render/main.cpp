@@ -96,9 +96,12 @@ int main(int argc, char** argv) {
   tsw::ProjectReadResult read = tsw::ReadProjectFile(projectPath, kFontDpi);
   if (read.error != tsw::ProjectReadError::None) return Fail(tsw::ProjectReadMessage(read.error));
 
-  tsw::EffectCatalogs catalogs = tsw::LoadEffectCatalogs(programFolder);
+  // No lists to fill here: each kind is read only as far as the entry the
+  // project chooses, and only for the effects it shows.
+  tsw::EffectCatalogs catalogs = tsw::LoadChosenEffects(read.project, programFolder);
   tsw::AlignPendingFlips(read.project, catalogs);
   tsw::RenderTargets targets;
+  if (!preview) targets.preview = tsw::Image();  // an empty target is not drawn
   tsw::RenderUserbar(read.project, catalogs, targets);
   if (!tsw::WriteImageFile(preview ? targets.preview : targets.userbar, outputPath, *format))
     return Fail(kSaveFailed);

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Whole-process costs, as a user meets them.
+
+  process_times.py render BIN [RUNS]   tsw-render on each example project:
+                                       median user+sys CPU, wall time, peak memory
+  process_times.py editor BIN [RUNS]   the editor on the X display in $DISPLAY:
+                                       median time from start to its main window
+                                       being mapped, and its peak memory (VmHWM)
+
+BIN is the folder holding the programs (e.g. build/bin). The editor runs with a
+scratch HOME and XDG_CONFIG_HOME holding a valid Config.ini, so that no first
+start message comes up; a window manager should be running on the display.
+"""
+import ctypes
+import ctypes.util
+import os
+import resource
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def run_once(argv, env=None):
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"{' '.join(argv)} failed with status {status}")
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def peak_kb(argv):
+    """A program started straight from here reports this script's own peak
+    (the kernel keeps the larger of the two across exec); /usr/bin/time is
+    small enough not to hide the program's."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, stdout=subprocess.DEVNULL,
+                       check=True)
+        return int(report.read().split()[-1])
+
+
+def measure_render(bin_dir, runs):
+    out = tempfile.mkdtemp(prefix="tsw-times-")
+    try:
+        print(f"{'project':<16}{'format':<8}{'CPU ms':>9}{'wall ms':>9}{'peak KB':>9}")
+        for name in sorted(os.listdir(os.path.join(ROOT, "examples"))):
+            if not name.endswith(".tsw"):
+                continue
+            for ext in ("png", "jpg", "bmp"):
+                argv = [os.path.join(bin_dir, "tsw-render"), os.path.join(ROOT, "examples", name),
+                        os.path.join(out, f"out.{ext}")]
+                run_once(argv)  # warm the page cache
+                samples = [run_once(argv) for _ in range(runs)]
+                cpu = statistics.median(s[0] for s in samples) * 1000
+                wall = statistics.median(s[1] for s in samples) * 1000
+                peak = peak_kb(argv) if os.access("/usr/bin/time", os.X_OK) else 0
+                print(f"{name:<16}{ext:<8}{cpu:>9.2f}{wall:>9.2f}{peak:>9}")
+    finally:
+        shutil.rmtree(out)
+
+
+class XMapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xmap", XMapEvent), ("pad", ctypes.c_long * 24)]
+
+
+MAP_NOTIFY = 19
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+def peak_memory_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def editor_once(xlib, display, bin_dir, home):
+    root = xlib.XDefaultRootWindow(display)
+    xlib.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)
+    xlib.XSync(display, 1)  # drop what happened before
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    start = time.perf_counter()
+    child = subprocess.Popen([os.path.join(bin_dir, "tsw")], env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    event = XEvent()
+    while True:
+        xlib.XNextEvent(display, ctypes.byref(event))
+        # The first ordinary top-level window mapped: the main window, or the
+        # window manager's frame around it.
+        if event.type == MAP_NOTIFY and not event.xmap.override_redirect:
+            break
+    mapped = time.perf_counter() - start
+    time.sleep(1.0)  # let it settle, then read the high-water mark
+    peak = peak_memory_kb(child.pid)
+    child.send_signal(signal.SIGTERM)
+    child.wait()
+    xlib.XSelectInput(display, root, 0)
+    return mapped, peak
+
+
+def measure_editor(bin_dir, runs):
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("no X display: set DISPLAY")
+    home = tempfile.mkdtemp(prefix="tsw-times-home-")
+    try:
+        data = os.path.join(home, ".config", "Tandrel", "Tandrel Stripewright")
+        os.makedirs(data)
+        # An existing settings file: no first-start message. Leaving the
+        # window position unsaved keeps every run alike.
+        with open(os.path.join(data, "Config.ini"), "w") as config:
+            config.write("[MainSettings]\nAssociateExtension = 0\nWinX = -1\nWinY = -1\nSaveWindowPos = 0\n"
+                         "SaveRecents = 1\n")
+        editor_once(xlib, display, bin_dir, home)  # warm the page cache
+        samples = [editor_once(xlib, display, bin_dir, home) for _ in range(runs)]
+    finally:
+        shutil.rmtree(home)
+    shown = sorted(s[0] * 1000 for s in samples)
+    print(f"first window mapped: median {statistics.median(shown):.1f} ms "
+          f"(min {shown[0]:.1f}, max {shown[-1]:.1f}) over {runs} runs")
+    print(f"peak memory (VmHWM): max {max(s[1] for s in samples)} KB")
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in ("render", "editor"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    bin_dir = os.path.abspath(sys.argv[2])
+    (measure_render if sys.argv[1] == "render" else measure_editor)(bin_dir, runs)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
