@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "embedded_assets.h"
+#include "render/blend_span.h"
 #include "render/codecs/image_decode.h"
 
 namespace tsw {
@@ -41,11 +42,70 @@ std::array<GlyphEntry, 96> BuildTable() {
   return t;
 }
 
-// The strip decoded once for the run: decoding it on every call would give
-// the same pixels, only slower.
-const std::optional<Image>& GlyphStrip() {
-  static const std::optional<Image> strip = DecodePng(assets::glyph_strip_png);
-  return strip;
+// The strip decoded once for the run, with the table row of every character
+// code and, for every row of every cell, the columns from the first to the
+// last that carry ink: drawing a glyph blends just those, straight from the
+// strip, which gives the pixels of tinting and drawing its whole cell (the
+// pixels without ink leave the target as it is).
+struct GlyphInk {
+  std::array<std::uint8_t, kGlyphCellHeight> from{}, to{};
+};
+
+struct BuiltinGlyphs {
+  std::optional<Image> strip;
+  std::array<std::uint8_t, 256> rowOfCode{};
+  std::array<bool, 96> onStrip{};
+  std::array<GlyphInk, 96> ink{};
+};
+
+BuiltinGlyphs LoadGlyphs() {
+  BuiltinGlyphs g;
+  g.strip = DecodePng(assets::glyph_strip_png);
+  const auto& table = GlyphTable();
+  g.rowOfCode.fill(static_cast<std::uint8_t>(table.size() - 1));
+  for (std::size_t row = table.size(); row-- > 0;) g.rowOfCode[table[row].Character] = static_cast<std::uint8_t>(row);
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const int stripX = table[row].StripX;
+    g.onStrip[row] =
+        g.strip && stripX >= 0 && stripX + kGlyphCellWidth <= g.strip->width && g.strip->height >= kGlyphCellHeight;
+    if (!g.onStrip[row]) continue;
+    for (int y = 0; y < kGlyphCellHeight; ++y) {
+      const Pixel* cell = g.strip->row(y) + stripX;
+      int from = 0, to = kGlyphCellWidth;
+      while (from < to && cell[from].a == 0) ++from;
+      while (to > from && cell[to - 1].a == 0) --to;
+      // Widened to whole groups of four columns, which the blend takes at
+      // once; the blank pixels it takes in with them change nothing.
+      if (from < to) {
+        from &= ~3;
+        to = std::min((to + 3) & ~3, kGlyphCellWidth);
+      }
+      g.ink[row].from[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(from);
+      g.ink[row].to[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(to);
+    }
+  }
+  return g;
+}
+
+const BuiltinGlyphs& Glyphs() {
+  static const BuiltinGlyphs glyphs = LoadGlyphs();
+  return glyphs;
+}
+
+// The glyph of table row `row` with its cell's top-left at (x, y), clipped
+// to the target.
+void DrawGlyph(Image& target, const BuiltinGlyphs& g, std::size_t row, long long x, int y, unsigned opacity,
+               RgbColor tint) {
+  const GlyphEntry& glyph = GlyphTable()[row];
+  const GlyphInk& ink = g.ink[row];
+  for (int cy = std::max(0, -y); cy < kGlyphCellHeight && y + cy < target.height; ++cy) {
+    const auto k = static_cast<std::size_t>(cy);
+    const long long from = std::max<long long>(ink.from[k], -x);
+    const long long to = std::min<long long>(ink.to[k], target.width - x);
+    if (from >= to) continue;
+    BlendSpan(target.row(y + cy) + (x + from), target.hasAlpha(), g.strip->row(cy) + glyph.StripX + from,
+              static_cast<int>(to - from), opacity, tint, true);
+  }
 }
 
 }  // namespace
@@ -55,33 +115,25 @@ const std::array<GlyphEntry, 96>& GlyphTable() {
   return table;
 }
 
-const GlyphEntry& LookupGlyph(std::uint8_t code) {
-  const auto& table = GlyphTable();
-  for (const GlyphEntry& e : table)
-    if (e.Character == code) return e;
-  return table.back();
-}
+const GlyphEntry& LookupGlyph(std::uint8_t code) { return GlyphTable()[Glyphs().rowOfCode[code]]; }
 
 int DrawBuiltinText(DrawingContext& dc, int x, int y, std::string_view text, int transparency, int red, int green,
                     int blue) {
-  const std::optional<Image>& strip = GlyphStrip();
+  const BuiltinGlyphs& g = Glyphs();
   const RgbColor tint = MakeRgb(red, green, blue);
-  Image cell(kGlyphCellWidth, kGlyphCellHeight, 32);
+  const auto opacity = static_cast<unsigned>(255 - std::clamp(transparency, 0, 255));
+  Image& target = dc.target();
+  const bool rowsOnTarget = !target.empty() && opacity > 0 && y < target.height && y > -kGlyphCellHeight;
   // The pen runs in 64 bits: a position near the end of the int range plus
-  // a few advances must not wrap round onto the picture.
-  const long long targetWidth = dc.target().width;
+  // a few advances must not wrap round onto the picture. Once it has passed
+  // the right edge no later glyph can land; the rest only moves it.
+  const long long targetWidth = target.width;
   long long pen = x;
   for (char ch : text) {
-    const GlyphEntry& glyph = LookupGlyph(static_cast<std::uint8_t>(ch));
-    const bool cellOnStrip = strip && glyph.StripX >= 0 && glyph.StripX + kGlyphCellWidth <= strip->width &&
-                             strip->height >= kGlyphCellHeight;
-    const bool cellOnTarget = pen < targetWidth && pen + kGlyphCellWidth > 0;
-    if (cellOnStrip && cellOnTarget) {
-      for (int row = 0; row < kGlyphCellHeight; ++row)
-        std::copy_n(strip->row(row) + glyph.StripX, kGlyphCellWidth, cell.row(row));
-      DrawTinted(dc, cell, static_cast<int>(pen), y, tint, transparency);
-    }
-    pen += glyph.Width;
+    const std::size_t row = g.rowOfCode[static_cast<std::uint8_t>(ch)];
+    if (rowsOnTarget && g.onStrip[row] && pen < targetWidth && pen + kGlyphCellWidth > 0)
+      DrawGlyph(target, g, row, pen, y, opacity, tint);
+    pen += GlyphTable()[row].Width;
   }
   return static_cast<int>(std::clamp<long long>(pen, INT_MIN, INT_MAX));
 }

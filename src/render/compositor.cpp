@@ -7,7 +7,6 @@
 #include "render/drawing.h"
 #include "render/embedded_images.h"
 #include "render/gradient.h"
-#include "render/resize.h"
 
 namespace tsw {
 namespace {
@@ -44,18 +43,14 @@ void DrawTextLayer(DrawingContext& dc, const TextLayer& layer) {
   } else if (layer.UseCustomFont == 1) {
     SetFont(dc, layer.LoadedFont.get());
     const int alpha = 255 - std::clamp(layer.Transparency, 0, 255);
-    DrawText(dc, layer.PosX, layer.PosY, layer.TextContent, (layer.TextColor & 0xFFFFFFu) | (static_cast<RgbColor>(alpha) << 24));
+    DrawText(dc, layer.PosX, layer.PosY, layer.TextContent,
+             (layer.TextColor & 0xFFFFFFu) | (static_cast<RgbColor>(alpha) << 24));
   }
 }
 
 // The part of a w x h picture placed at (x, y) that lands on the target, in
 // the picture's own coordinates.
-struct VisibleBlock {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-};
-
-VisibleBlock VisiblePart(const Image& target, long long x, long long y, long long w, long long h) {
+PictureBlock VisiblePart(const Image& target, long long x, long long y, long long w, long long h) {
   const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
   const long long x1 = std::min<long long>(x + w, target.width), y1 = std::min<long long>(y + h, target.height);
   if (x1 <= x0 || y1 <= y0) return {};
@@ -64,20 +59,25 @@ VisibleBlock VisiblePart(const Image& target, long long x, long long y, long lon
 
 // Only the block of the (mirrored, keyed, scaled) picture that can land on
 // the bar is made, so neither a large picture nor a large scale costs more
-// than the bar itself; the pixels are those of drawing the whole.
-void DrawImageLayer(DrawingContext& dc, const ImageLayer& layer) {
+// than the bar itself; the pixels are those of drawing the whole. A picture
+// shown as it is draws straight from the source; any other keeps its block
+// for the next render.
+void DrawImageLayer(DrawingContext& dc, const ImageLayer& layer, LayerPictureCache& blocks) {
   if (layer.UseTransparency != 0 && layer.UseTransparency != 1) return;
   const ImageView picture = LayerPicture(layer);
   if (picture.empty()) return;
   const int opacity = 255 - std::clamp(layer.Transparency, 0, 255);
+  if (opacity == 0) return;
   const bool natural = layer.Scale == 100;
   const int w = natural ? picture.width() : ScaledLength(layer.Scale, picture.width());
   const int h = natural ? picture.height() : ScaledLength(layer.Scale, picture.height());
-  const VisibleBlock part = VisiblePart(dc.target(), layer.PosX, layer.PosY, w, h);
+  const PictureBlock part = VisiblePart(dc.target(), layer.PosX, layer.PosY, w, h);
   if (part.empty()) return;
-  const Image block = natural ? picture.copy(part.x, part.y, part.w, part.h)
-                              : ResizeSmoothBlock(picture, w, h, part.x, part.y, part.w, part.h);
-  DrawImageAlpha(dc, block, layer.PosX + part.x, layer.PosY + part.y, opacity);
+  if (natural && !picture.key && !picture.mirrorX && !picture.mirrorY) {
+    DrawImageAlpha(dc, *picture.image, layer.PosX, layer.PosY, opacity);
+    return;
+  }
+  DrawImageAlpha(dc, blocks.Block(layer, w, h, part), layer.PosX + part.x, layer.PosY + part.y, opacity);
 }
 
 }  // namespace
@@ -88,10 +88,7 @@ int ScaledLength(int scale, int length) {
 }
 
 void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets) {
-  Image gradient;
-  if (project.GradientType == 0 || project.GradientType == 1)
-    gradient = MakeGradientImage(kUserbarWidth, kUserbarHeight, project.firstColor(), project.secondColor(),
-                                 project.GradientType);
+  const bool gradient = project.GradientType == 0 || project.GradientType == 1;
   const EffectDefinition* glow = PrepareEffect(project, catalogs, EffectKind::InnerGlow);
   const EffectDefinition* scanlines = PrepareEffect(project, catalogs, EffectKind::Scanlines);
   const EffectDefinition* highlight = PrepareEffect(project, catalogs, EffectKind::Highlight);
@@ -100,21 +97,28 @@ void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& ta
   DrawingContext dc(targets.userbar);
   if (dc.isOpen()) {
     dc.setMode(DrawMode::Blend);
-    FillBox(dc, 0, 0, kUserbarWidth, kUserbarHeight, kOpaqueWhite);
-    if (!gradient.empty()) DrawImage(dc, gradient, 0, 0);
+    // The gradient covers every pixel at full opacity: the white fill under
+    // it would leave no trace.
+    if (gradient)
+      PaintGradient(targets.userbar, project.firstColor(), project.secondColor(), project.GradientType);
+    else
+      FillBox(dc, 0, 0, kUserbarWidth, kUserbarHeight, kOpaqueWhite);
     if (scanlines) DrawScanlines(dc, *scanlines, project.effect(EffectKind::Scanlines));
-    for (const auto& [entry, kind] : {std::pair{glow, EffectKind::InnerGlow}, std::pair{highlight, EffectKind::Highlight}}) {
+    for (const auto& [entry, kind] :
+         {std::pair{glow, EffectKind::InnerGlow}, std::pair{highlight, EffectKind::Highlight}}) {
       if (entry == nullptr) continue;
       const EffectSlot& slot = project.effect(kind);
       DrawTinted(dc, entry->image, 0, 0, slot.Color, slot.Transparency);
     }
+    targets.layerPictures.StartRender();
     const auto layers = IndexLayers(project);
     for (LayerId id : project.LayerOrder) {
       const auto found = layers.find(id);
       if (found == layers.end()) continue;
       if (const TextLayer* text = found->second.text) DrawTextLayer(dc, *text);
-      if (const ImageLayer* image = found->second.image) DrawImageLayer(dc, *image);
+      if (const ImageLayer* image = found->second.image) DrawImageLayer(dc, *image, targets.layerPictures);
     }
+    targets.layerPictures.FinishRender();
     if (border) DrawTinted(dc, *border, 0, 0, project.BordersColor, 0);
   }
 

@@ -3,6 +3,7 @@
 #include "model/project.h"
 #include "render/effects.h"
 #include "render/image.h"
+#include "render/layer_picture_cache.h"
 
 namespace tsw {
 
@@ -11,10 +12,12 @@ inline constexpr int kPreviewHeight = 35;
 inline constexpr int kPreviewUserbarX = 25;
 inline constexpr int kPreviewUserbarY = 9;
 
-// The two long-lived images every render redraws.
+// The two long-lived images every render redraws, and what the image layers
+// drew last, which spares a render their resampling when they did not change.
 struct RenderTargets {
   Image userbar{kUserbarWidth, kUserbarHeight, 32};
   Image preview{kPreviewWidth, kPreviewHeight, 32};
+  LayerPictureCache layerPictures;
 };
 
 // Draws the userbar from scratch (background, scanlines, inner glow,

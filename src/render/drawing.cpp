@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "render/blend.h"
+#include "render/blend_span.h"
 #include "render/font.h"
 
 namespace tsw {
@@ -31,60 +34,22 @@ Clip ClipRect(const Image& target, int x, int y, int w, int h) {
   return c;
 }
 
-// opacity * alpha / 255, truncated, for every opacity and alpha: built once,
-// since glyphs and scanline tiles each make a draw call of their own.
-const std::uint8_t* ScaledAlphaRow(int opacity) {
-  static const auto table = [] {
-    std::array<std::array<std::uint8_t, 256>, 256> t{};
-    for (unsigned o = 0; o < 256; ++o)
-      for (unsigned a = 0; a < 256; ++a) t[o][a] = static_cast<std::uint8_t>(o * a / 255);
-    return t;
-  }();
-  return table[static_cast<std::size_t>(opacity)].data();
-}
-
-// One clipped rectangle of a blend, specialised on the source and target
-// kinds so the per-pixel loop carries no branches it does not need.
-template <bool SourceAlpha, bool TargetAlpha>
-void BlendRows(Image& target, const Image& image, const Clip& c, const std::uint8_t* alpha, int opacity,
-               RgbColor tint) {
-  const std::uint8_t tr = RedOf(tint), tg = GreenOf(tint), tb = BlueOf(tint), ta = AlphaOf(tint);
-  for (int row = 0; row < c.h; ++row) {
-    const Pixel* src = image.row(c.srcY + row) + c.srcX;
-    Pixel* dst = target.row(c.dstY + row) + c.dstX;
-    for (int i = 0; i < c.w; ++i) {
-      const Pixel& p = src[i];
-      const unsigned s = SourceAlpha ? alpha[static_cast<std::uint8_t>(p.a | ta)] : static_cast<unsigned>(opacity);
-      if (s == 0) continue;  // leaves the target exactly as it is
-      const auto r = static_cast<std::uint8_t>(p.r | tr), g = static_cast<std::uint8_t>(p.g | tg),
-                 b = static_cast<std::uint8_t>(p.b | tb);
-      if constexpr (TargetAlpha)
-        BlendPixel(dst[i], r, g, b, s);
-      else
-        BlendPixelOpaque(dst[i], r, g, b, s);
-    }
-  }
-}
-
-// Blends `image` (optionally ORed with a tint) onto the target at opacity.
+// Blends `image` (optionally ORed with a tint) onto the target at opacity,
+// row by row.
 void BlendImage(Image& target, const Image& image, int x, int y, int opacity, RgbColor tint) {
   if (image.empty() || target.empty()) return;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
   const Clip c = ClipRect(target, x, y, image.width, image.height);
-  if (c.empty()) return;
-  const std::uint8_t* alpha = ScaledAlphaRow(opacity);
-  if (image.hasAlpha()) {
-    if (target.hasAlpha())
-      BlendRows<true, true>(target, image, c, alpha, opacity, tint);
-    else
-      BlendRows<true, false>(target, image, c, alpha, opacity, tint);
-  } else {
-    if (target.hasAlpha())
-      BlendRows<false, true>(target, image, c, alpha, opacity, tint);
-    else
-      BlendRows<false, false>(target, image, c, alpha, opacity, tint);
-  }
+  for (int row = 0; row < c.h; ++row)
+    BlendSpan(target.row(c.dstY + row) + c.dstX, target.hasAlpha(), image.row(c.srcY + row) + c.srcX, c.w,
+              static_cast<unsigned>(opacity), tint, image.hasAlpha());
+}
+
+bool BlankEight(const std::uint8_t* values) {
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, values, sizeof eight);
+  return eight == 0;
 }
 
 void SetRect(Image& target, int x, int y, int w, int h, RgbColor color) {
@@ -134,15 +99,8 @@ void DrawImage(DrawingContext& dc, const Image& image, int x, int y) {
     return;
   }
   const Clip c = ClipRect(target, x, y, image.width, image.height);
-  for (int row = 0; row < c.h; ++row) {
-    const Pixel* src = image.row(c.srcY + row) + c.srcX;
-    Pixel* dst = target.row(c.dstY + row) + c.dstX;
-    for (int i = 0; i < c.w; ++i) {
-      dst[i].r = src[i].r;
-      dst[i].g = src[i].g;
-      dst[i].b = src[i].b;
-    }
-  }
+  for (int row = 0; row < c.h; ++row)
+    CopyColourSpan(target.row(c.dstY + row) + c.dstX, image.row(c.srcY + row) + c.srcX, c.w);
 }
 
 void DrawImageAlpha(DrawingContext& dc, const Image& image, int x, int y, int opacity) {
@@ -171,16 +129,23 @@ void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor 
     const float coverage = static_cast<float>(3 * v) / 765.0f;
     s[v] = static_cast<std::uint8_t>(static_cast<float>(alpha) * coverage);
   }
+  // The ink is blended in runs, as pixels of the text colour carrying that
+  // alpha, at full opacity (which leaves the alpha as it is); the blank
+  // stretches between runs are skipped eight coverage values at a time.
   const std::uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
+  std::vector<Pixel> run(static_cast<std::size_t>(mask.width));
   for (int row = 0; row < mask.height; ++row) {
-    const std::uint8_t* src = mask.row(row);
-    Pixel* dst = target.row(row);
-    for (int i = 0; i < mask.width; ++i) {
-      if (src[i] == 0) continue;
-      if (target.hasAlpha())
-        BlendPixel(dst[i], r, g, b, s[src[i]]);
-      else
-        BlendPixelOpaque(dst[i], r, g, b, s[src[i]]);
+    const std::uint8_t* coverage = mask.row(row);
+    for (int i = 0; i < mask.width;) {
+      while (i + 8 <= mask.width && BlankEight(coverage + i)) i += 8;
+      while (i < mask.width && coverage[i] == 0) ++i;
+      int end = i;
+      while (end < mask.width && !(end + 8 <= mask.width && BlankEight(coverage + end))) {
+        run[static_cast<std::size_t>(end - i)] = Pixel{r, g, b, s[coverage[end]]};
+        ++end;
+      }
+      BlendSpan(target.row(row) + i, target.hasAlpha(), run.data(), end - i, 255, 0, true);
+      i = end;
     }
   }
 }

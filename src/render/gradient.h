@@ -11,4 +11,10 @@ namespace tsw {
 // the second colour itself would fall on line n, which is not drawn.
 Image MakeGradientImage(int width, int height, RgbColor first, RgbColor second, int direction);
 
+// Sets every pixel of `target` to the colour of MakeGradientImage(its width,
+// its height, first, second, direction) there, with alpha 255: what filling
+// the target with opaque white and blending that image over it leaves. A
+// direction other than 1 runs left to right.
+void PaintGradient(Image& target, RgbColor first, RgbColor second, int direction);
+
 }  // namespace tsw

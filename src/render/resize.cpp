@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tsw {
 namespace {
-
-// The taps of one output sample: source indices first..first+weights.size()-1.
-struct Taps {
-  int first = 0;
-  std::vector<double> weights;
-};
 
 double Mitchell(double x) {
   constexpr double B = 1.0 / 3.0, C = 1.0 / 3.0;
@@ -21,30 +16,43 @@ double Mitchell(double x) {
   return 0.0;
 }
 
+// The cubic taps of a run of output samples, all in one array: sample k
+// reads source indices first[k], first[k] + 1, ... with the weights from
+// weights[start[k]] up to weights[start[k + 1]].
+struct Taps {
+  std::vector<int> first;
+  std::vector<std::size_t> start;
+  std::vector<double> weights;
+};
+
 // Cubic taps of outputs from..from+count-1: centre (i + 0.5) / f - 0.5,
 // radius 2 (or 2 / f when shrinking, with the argument scaled by f); taps off
 // the image are left out and the rest normalised to sum 1.
-std::vector<Taps> CubicTaps(int oldLen, int newLen, int from, int count) {
+Taps CubicTaps(int oldLen, int newLen, int from, int count) {
   const double f = static_cast<double>(newLen) / oldLen;
   const bool shrinking = f < 1.0;
   const double radius = shrinking ? 2.0 / f : 2.0;
   const double argScale = shrinking ? f : 1.0;
-  std::vector<Taps> all(static_cast<std::size_t>(count));
+  Taps all;
+  all.first.reserve(static_cast<std::size_t>(count));
+  all.start.reserve(static_cast<std::size_t>(count) + 1);
+  all.start.push_back(0);
   for (int k = 0; k < count; ++k) {
     const int i = from + k;
     const double centre = (i + 0.5) / f - 0.5;
     const int lo = static_cast<int>(std::max(0.0, std::floor(centre - radius)));
     const int hi = static_cast<int>(std::min<double>(oldLen - 1, std::ceil(centre + radius)));
-    Taps& t = all[static_cast<std::size_t>(k)];
-    t.first = lo;
+    all.first.push_back(lo);
+    const std::size_t begin = all.weights.size();
     double sum = 0;
     for (int j = lo; j <= hi; ++j) {
       const double w = Mitchell((j - centre) * argScale);
-      t.weights.push_back(w);
+      all.weights.push_back(w);
       sum += w;
     }
     if (sum != 0)
-      for (double& w : t.weights) w /= sum;
+      for (std::size_t t = begin; t < all.weights.size(); ++t) all.weights[t] /= sum;
+    all.start.push_back(all.weights.size());
   }
   return all;
 }
@@ -59,7 +67,7 @@ std::uint8_t RoundClamp(double v) {
 struct Axis {
   int oldLen = 0, newLen = 0, from = 0, count = 0;
   bool cubic = true;
-  std::vector<Taps> taps;  // cubic only
+  Taps taps;  // cubic only
   int sourceFirst = 0, sourceLast = 0;
 
   // Area averaging: output i covers source [i * old / new, (i + 1) * old / new).
@@ -74,11 +82,13 @@ Axis MakeAxis(int oldLen, int newLen, int from, int count, bool cubic) {
   Axis a{oldLen, newLen, from, count, cubic, {}, 0, 0};
   if (cubic) {
     a.taps = CubicTaps(oldLen, newLen, from, count);
-    a.sourceFirst = a.taps.front().first;
-    a.sourceLast = a.taps.back().first + static_cast<int>(a.taps.back().weights.size()) - 1;
-    for (const Taps& t : a.taps) {
-      a.sourceFirst = std::min(a.sourceFirst, t.first);
-      a.sourceLast = std::max(a.sourceLast, t.first + static_cast<int>(t.weights.size()) - 1);
+    a.sourceFirst = a.taps.first.front();
+    a.sourceLast = std::numeric_limits<int>::min();
+    for (int k = 0; k < count; ++k) {
+      const auto u = static_cast<std::size_t>(k);
+      a.sourceFirst = std::min(a.sourceFirst, a.taps.first[u]);
+      a.sourceLast =
+          std::max(a.sourceLast, a.taps.first[u] + static_cast<int>(a.taps.start[u + 1] - a.taps.start[u]) - 1);
     }
   } else {
     a.sourceFirst = a.AreaFirst(from);
@@ -100,10 +110,13 @@ Image ResamplePass(const Image& src, const Axis& axis, int offset, bool horizont
     Pixel* outLine = out.pixels.data() + line * outLineStride;
     for (int k = 0; k < axis.count; ++k) {
       if (axis.cubic) {
-        const Taps& t = axis.taps[static_cast<std::size_t>(k)];
-        const Pixel* p = srcLine + (t.first - offset) * tapStride;
+        const auto u = static_cast<std::size_t>(k);
+        const Pixel* p = srcLine + (axis.taps.first[u] - offset) * tapStride;
+        const double* weight = axis.taps.weights.data() + axis.taps.start[u];
+        const double* const weightsEnd = axis.taps.weights.data() + axis.taps.start[u + 1];
         double r = 0, g = 0, b = 0, a = 0;
-        for (const double w : t.weights) {
+        for (; weight != weightsEnd; ++weight) {
+          const double w = *weight;
           r += w * p->r;
           g += w * p->g;
           b += w * p->b;
@@ -119,7 +132,8 @@ Image ResamplePass(const Image& src, const Axis& axis, int offset, bool horizont
       const long long start = axis.AreaStart(i), end = start + axis.oldLen, total = axis.oldLen;
       long long r = 0, g = 0, b = 0;
       for (int j = axis.AreaFirst(i), last = axis.AreaLast(i); j <= last; ++j) {
-        const long long w = std::min<long long>(end, (j + 1LL) * axis.newLen) - std::max<long long>(start, 1LL * j * axis.newLen);
+        const long long w =
+            std::min<long long>(end, (j + 1LL) * axis.newLen) - std::max<long long>(start, 1LL * j * axis.newLen);
         const Pixel& p = srcLine[(j - offset) * tapStride];
         r += w * p.r;
         g += w * p.g;

@@ -188,6 +188,8 @@ void CheckAgainstReference(const Image& rendered, const std::string& file) {
                            << first / rendered.width << ")";
 }
 
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
 class ReferenceRender : public ::testing::TestWithParam<ReferenceCase> {};
 
 // The second render into the same targets, with the flips carried out and
