@@ -28,19 +28,13 @@ namespace {
 
 constexpr std::string_view kDefaultGroup = "[Default Applications]";
 
-std::string MimePackageText() {
-  return std::string(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-             "  <mime-type type=\"") +
-         kProjectMimeType +
-         "\">\n"
-         "    <comment>Tandrel Stripewright Project</comment>\n"
-         "    <icon name=\"application-x-tandrel-stripewright-project\"/>\n"
-         "    <glob pattern=\"*.tsw\"/>\n"
-         "  </mime-type>\n"
-         "</mime-info>\n";
+// The same type description and desktop entry as an installed package
+// ships, so that a per-user association and a system-wide install agree.
+std::string_view AssetText(std::span<const unsigned char> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+std::string MimePackageText() { return std::string(AssetText(assets::mime_package_xml)); }
 
 // The files we put under the data folder, relative to it.
 std::string MimePackagePath() { return std::string("mime/packages/") + kApplicationId + ".xml"; }
@@ -217,15 +211,13 @@ std::string DesktopEntryText(const std::string& programPath) {
       default: value += c;
     }
   }
-  return std::string(
-             "[Desktop Entry]\n"
-             "Type=Application\n"
-             "Name=Tandrel Stripewright\n"
-             "Exec=") +
-         value + "\nIcon=" + kApplicationId + "\nMimeType=" + kProjectMimeType +
-         ";\n"
-         "Terminal=false\n"
-         "Categories=Graphics;\n";
+  // The packaged entry runs the command on the search path; this one runs
+  // this very program.
+  std::string entry(AssetText(assets::desktop_entry_text));
+  const std::string packagedExec = "\nExec=tsw %f\n";
+  const std::size_t at = entry.find(packagedExec);
+  if (at != std::string::npos) entry.replace(at, packagedExec.size(), "\nExec=" + value + "\n");
+  return entry;
 }
 
 bool InstallDesktopAssociation(const std::string& programPath) {
@@ -234,9 +226,7 @@ bool InstallDesktopAssociation(const std::string& programPath) {
   if (base.empty() || mimeApps.empty() || programPath.empty()) return false;
   bool ok = WriteWithFolders(base + "/" + MimePackagePath(), MimePackageText());
   for (const IconFile& icon : IconFiles())
-    ok = WriteWithFolders(base + "/" + icon.path,
-                          std::string_view(reinterpret_cast<const char*>(icon.bytes.data()), icon.bytes.size())) &&
-         ok;
+    ok = WriteWithFolders(base + "/" + icon.path, AssetText(icon.bytes)) && ok;
   ok = WriteWithFolders(base + "/" + DesktopEntryPath(), DesktopEntryText(programPath)) && ok;
   // A mimeapps.list that exists but cannot be read is left alone rather than
   // replaced by one holding only our line.

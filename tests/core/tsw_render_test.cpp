@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "render/codecs/image_decode.h"
 #include "render/compositor.h"
@@ -95,19 +96,82 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
        "The image couldn't be saved. Please check the path and try again."},
       {Example("classic.tsw"), 2, "Usage: tsw-render"},
       {"--frobnicate " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "unknown option --frobnicate"},
+      {"--size 0 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
+      {"--size 4097 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
+      {"--size 12x " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
+      {Example("classic.tsw") + " " + (folder / "x.png") + " --size", 2, "--size takes a whole number"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RenderTool(folder, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
     if (c.exitCode == 1) {
+      // One line, naming the file it is about: the project, else the output.
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line";
+      const std::string project = c.args.substr(0, c.args.find(' '));
+      const std::string output = c.args.substr(c.args.rfind(' ') + 1);
+      const std::string named = c.message.starts_with("The image") || c.message.starts_with(".png") ? output : project;
+      EXPECT_TRUE(run.err.starts_with("tsw-render: " + named + ": ")) << run.err;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "x.png"));
   const ToolRun help = RenderTool(folder, "--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--program-folder"), std::string::npos);
+  const ToolRun version = RenderTool(folder, "--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "tsw-render (Tandrel Stripewright) 2.1\n");
+}
+
+// Thumbnails: the picture scaled to fit a square of the size, pixels
+// repeated when enlarged, smoothly averaged when reduced.
+TEST(TswRender, SizeScalesThePictureToFit) {
+  ScratchFolder folder;
+  for (const char* project : {"night-owl.tsw", "sunset.tsw", "classic.tsw"}) {
+    SCOPED_TRACE(project);
+    ASSERT_EQ(RenderTool(folder, Example(project) + " " + (folder / "full.png")).exitCode, 0);
+    const Image full = *LoadImageFile(folder / "full.png").image;
+    struct Case {
+      int size, width, height;
+    };
+    for (const Case c : {Case{128, 128, 7}, Case{256, 256, 14}, Case{350, 350, 19}, Case{700, 700, 38},
+                         Case{1024, 1024, 56}, Case{1, 1, 1}}) {
+      SCOPED_TRACE(c.size);
+      const std::string out = folder / ("t" + std::to_string(c.size) + ".png");
+      const ToolRun run = RenderTool(folder, "--size " + std::to_string(c.size) + " " + Example(project) + " " + out);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      const Image thumb = *LoadImageFile(out).image;
+      ASSERT_EQ(thumb.width, c.width);
+      ASSERT_EQ(thumb.height, c.height);
+      if (c.size == 350) {
+        EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(folder / "full.png"));
+      }
+      if (c.size > 350) {
+        // Every pixel is the one of the userbar its centre falls on.
+        for (int y = 0; y < c.height; ++y)
+          for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ(thumb.at(x, y), full.at((2 * x + 1) * 350 / (2 * c.width), (2 * y + 1) * 19 / (2 * c.height)))
+                << x << "," << y;
+      }
+      if (c.size == 128) {
+        // Reduced smoothly: colours between those of the userbar appear,
+        // rather than a choice of its pixels.
+        std::set<std::uint32_t> fullColours, thumbColours;
+        const auto key = [](const Pixel& p) { return std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b; };
+        for (const Pixel& p : full.pixels) fullColours.insert(key(p));
+        int fresh = 0;
+        for (const Pixel& p : thumb.pixels) fresh += fullColours.count(key(p)) == 0 ? 1 : 0;
+        EXPECT_GT(fresh, 128 * 7 / 4);
+      }
+    }
+  }
+  // The preview scales too.
+  const ToolRun preview =
+      RenderTool(folder, "--preview --size 200 " + Example("sunset.tsw") + " " + (folder / "p.png"));
+  ASSERT_EQ(preview.exitCode, 0) << preview.err;
+  const Image p = *LoadImageFile(folder / "p.png").image;
+  EXPECT_EQ(p.width, 200);
+  EXPECT_EQ(p.height, 18);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(DesktopAssociationTest, DesktopEntryIsValidAndExecQuotesThePathOnlyWhenIt
   const std::string entry = ReadFileText(entryPath);
   for (const char* line : {"Type=Application\n", "Name=Tandrel Stripewright\n", "Icon=com.tandrel.Stripewright\n",
                            "MimeType=application/x-tandrel-stripewright-project;\n", "Terminal=false\n",
-                           "Categories=Graphics;\n"})
+                           "Categories=Graphics;2DGraphics;RasterGraphics;\n"})
     EXPECT_NE(entry.find(line), std::string::npos) << line;
 }
 

@@ -11,6 +11,8 @@
 #include "render/compositor.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
+#include "model/project.h"
+#include "scale_to_fit.h"
 #include "system/program_folder.h"
 
 namespace {
@@ -20,25 +22,47 @@ constexpr std::string_view kSaveFailed = "The image couldn't be saved. Please ch
 
 void PrintUsage(std::FILE* to) {
   std::fputs(
-      "Usage: tsw-render [--preview] [--program-folder DIR] PROJECT OUTPUT\n"
+      "Usage: tsw-render [--preview] [--size N] [--program-folder DIR] PROJECT OUTPUT\n"
       "\n"
       "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
       "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp.\n"
       "\n"
       "  --preview             write the 400 x 35 preview (the userbar over the\n"
       "                        checkerboard) instead of the 350 x 19 userbar\n"
+      "  --size N              scale the picture to fit N pixels (1 to 4096):\n"
+      "                        enlarged by repeating pixels, reduced smoothly\n"
       "  --program-folder DIR  read the effect catalogs (Glows, Scanlines,\n"
       "                        Highlights) from DIR instead of the folder that\n"
       "                        holds tsw-render\n"
       "  --help                show this text\n"
+      "  --version             show the version\n"
       "\n"
       "Exit codes: 0 written, 1 the project or the output failed, 2 bad usage.\n",
       to);
 }
 
-int Fail(std::string_view message) {
-  std::fprintf(stderr, "tsw-render: %.*s\n", static_cast<int>(message.size()), message.data());
+// One line on stderr naming the file the failure is about.
+int Fail(const std::string& file, std::string_view message) {
+  std::fprintf(stderr, "tsw-render: %s: %.*s\n", file.c_str(), static_cast<int>(message.size()), message.data());
   return 1;
+}
+
+int BadUsage(const std::string& message) {
+  std::fprintf(stderr, "tsw-render: %s\n", message.c_str());
+  PrintUsage(stderr);
+  return 2;
+}
+
+// A whole number from kMinFitSize to kMaxFitSize, or nothing.
+std::optional<int> ParseFitSize(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < tsw::kMinFitSize || value > tsw::kMaxFitSize) return std::nullopt;
+  return value;
 }
 
 std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
@@ -58,6 +82,7 @@ std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
 
 int main(int argc, char** argv) {
   bool preview = false;
+  std::optional<int> fitSize;
   std::string programFolder = tsw::ExecutableFolder();
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -66,14 +91,20 @@ int main(int argc, char** argv) {
       PrintUsage(stdout);
       return 0;
     }
+    if (arg == "--version") {
+      std::printf("tsw-render (Tandrel Stripewright) %.*s\n", static_cast<int>(tsw::kProgramVersion.size()),
+                  tsw::kProgramVersion.data());
+      return 0;
+    }
     if (arg == "--preview") {
       preview = true;
+    } else if (arg == "--size") {
+      fitSize = i + 1 < argc ? ParseFitSize(argv[++i]) : std::nullopt;
+      if (!fitSize) return BadUsage("--size takes a whole number from 1 to 4096");
     } else if (arg == "--program-folder" && i + 1 < argc) {
       programFolder = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      std::fprintf(stderr, "tsw-render: unknown option %s\n", argv[i]);
-      PrintUsage(stderr);
-      return 2;
+      return BadUsage("unknown option " + std::string(arg));
     } else if (arg == "--") {
       for (++i; i < argc; ++i) positional.emplace_back(argv[i]);
     } else {
@@ -85,7 +116,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto format = FormatFromExtension(positional[1]);
-  if (!format) return Fail("the output name must end in .png, .jpg, .jpeg or .bmp: " + positional[1]);
+  if (!format) return Fail(positional[1], "the output name must end in .png, .jpg, .jpeg or .bmp");
   // The editor works in its own folder, so relative image paths in a project
   // mean files there. Do the same, after pinning down the two paths given.
   std::error_code ec;
@@ -94,7 +125,7 @@ int main(int argc, char** argv) {
   if (!programFolder.empty()) std::filesystem::current_path(programFolder, ec);
 
   tsw::ProjectReadResult read = tsw::ReadProjectFile(projectPath, kFontDpi);
-  if (read.error != tsw::ProjectReadError::None) return Fail(tsw::ProjectReadMessage(read.error));
+  if (read.error != tsw::ProjectReadError::None) return Fail(positional[0], tsw::ProjectReadMessage(read.error));
 
   // No lists to fill here: each kind is read only as far as the entry the
   // project chooses, and only for the effects it shows.
@@ -103,7 +134,8 @@ int main(int argc, char** argv) {
   tsw::RenderTargets targets;
   if (!preview) targets.preview = tsw::Image();  // an empty target is not drawn
   tsw::RenderUserbar(read.project, catalogs, targets);
-  if (!tsw::WriteImageFile(preview ? targets.preview : targets.userbar, outputPath, *format))
-    return Fail(kSaveFailed);
+  const tsw::Image& drawn = preview ? targets.preview : targets.userbar;
+  if (!tsw::WriteImageFile(fitSize ? tsw::ScaleToFit(drawn, *fitSize) : drawn, outputPath, *format))
+    return Fail(positional[1], kSaveFailed);
   return 0;
 }
