@@ -5,7 +5,8 @@
                                        median user+sys CPU, wall time, peak memory
   process_times.py editor BIN [RUNS]   the editor on the X display in $DISPLAY:
                                        median time from start to its main window
-                                       being mapped, and its peak memory (VmHWM)
+                                       being mapped, the CPU it used until then,
+                                       and its peak memory (VmHWM)
 
 BIN is the folder holding the programs (e.g. build/bin). The editor runs with a
 scratch HOME and XDG_CONFIG_HOME holding a valid Config.ini, so that no first
@@ -88,6 +89,18 @@ def peak_memory_kb(pid):
     return 0
 
 
+def cpu_seconds(pid):
+    """CPU time of all the process's threads so far, to the nanosecond."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            pass  # the thread ended meanwhile
+    return total / 1e9
+
+
 def editor_once(xlib, display, bin_dir, home):
     root = xlib.XDefaultRootWindow(display)
     xlib.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)
@@ -104,12 +117,13 @@ def editor_once(xlib, display, bin_dir, home):
         if event.type == MAP_NOTIFY and not event.xmap.override_redirect:
             break
     mapped = time.perf_counter() - start
+    cpu = cpu_seconds(child.pid)
     time.sleep(1.0)  # let it settle, then read the high-water mark
     peak = peak_memory_kb(child.pid)
     child.send_signal(signal.SIGTERM)
     child.wait()
     xlib.XSelectInput(display, root, 0)
-    return mapped, peak
+    return mapped, peak, cpu
 
 
 def measure_editor(bin_dir, runs):
@@ -138,8 +152,11 @@ def measure_editor(bin_dir, runs):
     finally:
         shutil.rmtree(home)
     shown = sorted(s[0] * 1000 for s in samples)
+    cpu = sorted(s[2] * 1000 for s in samples)
     print(f"first window mapped: median {statistics.median(shown):.1f} ms "
           f"(min {shown[0]:.1f}, max {shown[-1]:.1f}) over {runs} runs")
+    print(f"CPU used until then (all threads): median {statistics.median(cpu):.1f} ms "
+          f"(min {cpu[0]:.1f}, max {cpu[-1]:.1f})")
     print(f"peak memory (VmHWM): max {max(s[1] for s in samples)} KB")
 
 

@@ -12,9 +12,12 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "app/accessibility.h"
 #include "app/main_window.h"
@@ -55,6 +58,17 @@ void UseControlFont() {
   QApplication::setFont(QFont("Tahoma", 8));
 }
 
+// Reading the effect catalogs needs neither the toolkit nor the settings,
+// and the system's font configuration, which the toolkit loads when it first
+// looks for a font, is loaded the same whichever thread asks first: both are
+// done on a second thread while the toolkit starts on this one.
+std::future<EffectCatalogs> PrepareBesideTheToolkit(const std::string& programFolder) {
+  return std::async(std::launch::async, [programFolder] {
+    FcInit();
+    return LoadEffectCatalogs(programFolder);
+  });
+}
+
 }  // namespace
 
 std::optional<std::string> ProjectToOpenAtStart(const QStringList& arguments, const std::string& startFolder) {
@@ -85,6 +99,8 @@ int RunEditor(int argc, char** argv) {
                stderr);
     return 1;
   }
+  const std::string programFolder = ExecutableFolder();
+  std::future<EffectCatalogs> catalogs = PrepareBesideTheToolkit(programFolder);
   QApplication app(argc, argv);
   AccessibilityBridgeGuard accessibilityGuard;
   UseControlFont();
@@ -96,14 +112,14 @@ int RunEditor(int argc, char** argv) {
 
   EditorEnvironment env;
   env.ui = &ui;
-  env.programFolder = ExecutableFolder();
+  env.programFolder = programFolder;
   env.data = ChooseDataFolder(env.programFolder, PerUserConfigBase());
   SetKeyStoreLocations(DefaultKeyStoreLocations(env.data.DataFolder));
   const AppSettingsLoad settings = LoadAppSettings(env.data.DataFolder);
   ShowSettingsMessage(ui, settings.outcome);
   env.settings = settings.settings;
   env.recent = LoadRecentList(env.data.DataFolder);
-  env.catalogs = LoadEffectCatalogs(env.programFolder);
+  env.catalogs = catalogs.get();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     env.fontDpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
 
