@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <set>
@@ -73,6 +76,12 @@ TEST(TswRender, FormatsFollowTheExtension) {
     EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
   }
   EXPECT_EQ(ReadFileBytes(folder / "c.bmp").size(), 20042u);
+  // A chosen format wins over the name, which may have no extension at all.
+  for (const char* name : {"d", "e.jpg"}) {
+    const ToolRun run = RenderTool(folder, "--format BMP " + Example("classic.tsw") + " " + (folder / name));
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    EXPECT_EQ(ReadFileBytes(folder / "c.bmp"), ReadFileBytes(folder / name)) << name;
+  }
   EXPECT_EQ(ReadFileBytes(folder / "a.jpg").at(0), 0xFF);
 }
 
@@ -100,6 +109,7 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
       {"--size 4097 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
       {"--size 12x " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
       {Example("classic.tsw") + " " + (folder / "x.png") + " --size", 2, "--size takes a whole number"},
+      {"--format gif " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--format takes png, jpg, jpeg or bmp"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RenderTool(folder, c.args);
@@ -121,6 +131,32 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
   const ToolRun version = RenderTool(folder, "--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "tsw-render (Tandrel Stripewright) 2.1\n");
+}
+
+// Thumbnail services hold their scratch output open and read the picture
+// through that handle: --in-place writes into that very file.
+TEST(TswRender, InPlaceWritesIntoTheFileItself) {
+  ScratchFolder folder;
+  const std::string out = folder / "scratch-output";
+  WriteFileBytes(out, "stale contents, longer than nothing at all");
+  const int held = ::open(out.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const ToolRun run = RenderTool(folder, "--in-place --format png " + Example("sunset.tsw") + " " + out);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::uint8_t> through(100000);
+  const ssize_t n = ::pread(held, through.data(), through.size(), 0);
+  ::close(held);
+  ASSERT_GT(n, 0);
+  through.resize(static_cast<std::size_t>(n));
+  ASSERT_EQ(RenderTool(folder, Example("sunset.tsw") + " " + (folder / "whole.png")).exitCode, 0);
+  EXPECT_EQ(through, ReadFileBytes(folder / "whole.png"));
+  // Only regular files are written: a FIFO fails at once, without waiting
+  // for a reader.
+  const std::string fifo = folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ToolRun refused = RenderTool(folder, "--in-place --format png " + Example("sunset.tsw") + " " + fifo);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("The image couldn't be saved"), std::string::npos) << refused.err;
 }
 
 // Thumbnails: the picture scaled to fit a square of the size, pixels

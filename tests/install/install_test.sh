@@ -68,10 +68,16 @@ grep -q "application/x-tandrel-stripewright-project:\*\.tsw" "$scratch/mime/glob
 exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/tandrel-stripewright.thumbnailer")"
 command_line="${exec_line//%s/128}"
 command_line="${command_line//%i/$examples/sunset.tsw}"
-command_line="${command_line//%o/$scratch/thumb.png}"
+# File managers give a scratch output name, often without an extension.
+command_line="${command_line//%o/$scratch/thumbnail-tmp}"
 read -r -a words <<<"$command_line"
+# A thumbnail service makes the scratch file, keeps it open and reads the
+# thumbnail through that handle.
+: >"$scratch/thumbnail-tmp"
+exec 3<"$scratch/thumbnail-tmp"
 PATH="$prefix/bin:$PATH" "${words[@]}"
-file "$scratch/thumb.png" | grep -q "PNG image data, 128 x 7," || fail "thumbnail: $(file "$scratch/thumb.png")"
+file - <&3 | grep -q "PNG image data, 128 x 7," || fail "thumbnail: $(file "$scratch/thumbnail-tmp")"
+exec 3<&-
 
 # The Debian package holds the same layout and depends on the shared
 # libraries the programs use.

@@ -13,6 +13,7 @@
 #include "storage/project_file.h"
 #include "model/project.h"
 #include "scale_to_fit.h"
+#include "write_in_place.h"
 #include "system/program_folder.h"
 
 namespace {
@@ -22,7 +23,8 @@ constexpr std::string_view kSaveFailed = "The image couldn't be saved. Please ch
 
 void PrintUsage(std::FILE* to) {
   std::fputs(
-      "Usage: tsw-render [--preview] [--size N] [--program-folder DIR] PROJECT OUTPUT\n"
+      "Usage: tsw-render [--preview] [--size N] [--format F] [--program-folder DIR]\n"
+      "                  PROJECT OUTPUT\n"
       "\n"
       "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
       "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp.\n"
@@ -31,6 +33,11 @@ void PrintUsage(std::FILE* to) {
       "                        checkerboard) instead of the 350 x 19 userbar\n"
       "  --size N              scale the picture to fit N pixels (1 to 4096):\n"
       "                        enlarged by repeating pixels, reduced smoothly\n"
+      "  --format F            write format F (png, jpg, jpeg or bmp) whatever\n"
+      "                        OUTPUT's name\n"
+      "  --in-place            write into OUTPUT itself instead of replacing it\n"
+      "                        once complete (for thumbnail services, which\n"
+      "                        hold OUTPUT open)\n"
       "  --program-folder DIR  read the effect catalogs (Glows, Scanlines,\n"
       "                        Highlights) from DIR instead of the folder that\n"
       "                        holds tsw-render\n"
@@ -65,17 +72,29 @@ std::optional<int> ParseFitSize(std::string_view text) {
   return value;
 }
 
+std::optional<tsw::ExportFormat> FormatNamed(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (name == "png") return tsw::ExportFormat::Png;
+  if (name == "jpg" || name == "jpeg") return tsw::ExportFormat::Jpeg;
+  if (name == "bmp") return tsw::ExportFormat::Bmp;
+  return std::nullopt;
+}
+
 std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
   const auto dot = path.find_last_of('.');
   const auto slash = path.find_last_of('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  std::string ext = path.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (ext == ".png") return tsw::ExportFormat::Png;
-  if (ext == ".jpg" || ext == ".jpeg") return tsw::ExportFormat::Jpeg;
-  if (ext == ".bmp") return tsw::ExportFormat::Bmp;
-  return std::nullopt;
+  return FormatNamed(path.substr(dot + 1));
+}
+
+std::vector<std::uint8_t> Encode(const tsw::Image& image, tsw::ExportFormat format) {
+  switch (format) {
+    case tsw::ExportFormat::Png: return tsw::EncodePng(image);
+    case tsw::ExportFormat::Jpeg: return tsw::EncodeJpeg(image);
+    case tsw::ExportFormat::Bmp: return tsw::EncodeBmp(image);
+  }
+  return {};
 }
 
 }  // namespace
@@ -83,6 +102,8 @@ std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
 int main(int argc, char** argv) {
   bool preview = false;
   std::optional<int> fitSize;
+  std::optional<tsw::ExportFormat> chosenFormat;
+  bool inPlace = false;
   std::string programFolder = tsw::ExecutableFolder();
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -101,6 +122,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--size") {
       fitSize = i + 1 < argc ? ParseFitSize(argv[++i]) : std::nullopt;
       if (!fitSize) return BadUsage("--size takes a whole number from 1 to 4096");
+    } else if (arg == "--in-place") {
+      inPlace = true;
+    } else if (arg == "--format") {
+      chosenFormat = i + 1 < argc ? FormatNamed(argv[++i]) : std::nullopt;
+      if (!chosenFormat) return BadUsage("--format takes png, jpg, jpeg or bmp");
     } else if (arg == "--program-folder" && i + 1 < argc) {
       programFolder = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
@@ -115,7 +141,7 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
-  const auto format = FormatFromExtension(positional[1]);
+  const auto format = chosenFormat ? chosenFormat : FormatFromExtension(positional[1]);
   if (!format) return Fail(positional[1], "the output name must end in .png, .jpg, .jpeg or .bmp");
   // The editor works in its own folder, so relative image paths in a project
   // mean files there. Do the same, after pinning down the two paths given.
@@ -135,7 +161,14 @@ int main(int argc, char** argv) {
   if (!preview) targets.preview = tsw::Image();  // an empty target is not drawn
   tsw::RenderUserbar(read.project, catalogs, targets);
   const tsw::Image& drawn = preview ? targets.preview : targets.userbar;
-  if (!tsw::WriteImageFile(fitSize ? tsw::ScaleToFit(drawn, *fitSize) : drawn, outputPath, *format))
-    return Fail(positional[1], kSaveFailed);
+  const tsw::Image& written = fitSize ? tsw::ScaleToFit(drawn, *fitSize) : drawn;
+  bool saved = false;
+  if (inPlace) {
+    const std::vector<std::uint8_t> bytes = Encode(written, *format);
+    saved = !bytes.empty() && tsw::WriteFileInPlace(outputPath, bytes);
+  } else {
+    saved = tsw::WriteImageFile(written, outputPath, *format);
+  }
+  if (!saved) return Fail(positional[1], kSaveFailed);
   return 0;
 }
