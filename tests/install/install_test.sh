@@ -50,6 +50,10 @@ cd "$scratch"
 "$prefix/bin/tsw-render" "$examples/night-owl.tsw" installed.png
 "$build/bin/tsw-render" "$examples/night-owl.tsw" built.png
 cmp -s installed.png built.png || fail "the installed tsw-render draws another picture"
+# A copy of the program folder works on its own, as for portable use.
+cp -r "$program_dir" "$scratch/portable"
+"$scratch/portable/tsw-render" "$examples/night-owl.tsw" portable.png
+cmp -s portable.png built.png || fail "a copied program folder draws another picture"
 "$prefix/bin/tsw" --version | grep -qx "Tandrel Stripewright 2.1" || fail "tsw --version"
 
 desktop-file-validate "$prefix/share/applications/com.tandrel.Stripewright.desktop"
