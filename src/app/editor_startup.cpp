@@ -42,9 +42,11 @@ bool DisplayAvailable() {
 
 void ShowSettingsMessage(UserInteraction& ui, AppSettingsLoad::Outcome outcome) {
   if (outcome == AppSettingsLoad::Outcome::ResetToDefaults)
-    ui.showMessage("Information", std::string(kSettingsResetMessage), UserInteraction::Icon::Information);
+    ui.showMessage(Utf8(QCoreApplication::translate("tsw::EditorStartup", "Information")),
+                   Utf8(CoreText(kSettingsResetMessage)), UserInteraction::Icon::Information);
   else if (outcome == AppSettingsLoad::Outcome::NotCreated)
-    ui.showMessage("Warning!", std::string(kSettingsNotCreatedMessage), UserInteraction::Icon::Warning);
+    ui.showMessage(Utf8(QCoreApplication::translate("tsw::EditorStartup", "Warning!")),
+                   Utf8(CoreText(kSettingsNotCreatedMessage)), UserInteraction::Icon::Warning);
 }
 
 // The controls use Tahoma 8 pt. Debian ships a metric-compatible Tahoma
@@ -102,6 +104,8 @@ int RunEditor(int argc, char** argv) {
   const std::string programFolder = ExecutableFolder();
   std::future<EffectCatalogs> catalogs = PrepareBesideTheToolkit(programFolder);
   QApplication app(argc, argv);
+  // Desktops match the windows to the installed entry by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.tandrel.Stripewright"));
   AccessibilityBridgeGuard accessibilityGuard;
   UseControlFont();
   // From here on a fatal failure shows the crash log instead of ending the

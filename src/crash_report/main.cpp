@@ -80,7 +80,7 @@ int ShowCrashReport(const QString& log, long crashedPid) {
   window.show();
   if (window.windowHandle() == nullptr || !window.isVisible()) {
     QString text = log;
-    QMessageBox box(QMessageBox::Critical, kCrashMessageTitle, text.replace(QStringLiteral("\r\n"), "\n"));
+    QMessageBox box(QMessageBox::Critical, CrashText(kCrashMessageTitle), text.replace(QStringLiteral("\r\n"), "\n"));
     box.exec();
     return 0;
   }
