@@ -43,12 +43,13 @@ std::array<GlyphEntry, 96> BuildTable() {
 }
 
 // The strip decoded once for the run, with the table row of every character
-// code and, for every row of every cell, the columns from the first to the
-// last that carry ink: drawing a glyph blends just those, straight from the
-// strip, which gives the pixels of tinting and drawing its whole cell (the
-// pixels without ink leave the target as it is).
+// code and, for every cell, the box around its ink: drawing a glyph blends
+// just that box, straight from the strip, which gives the pixels of tinting
+// and drawing the whole cell (the pixels without ink leave the target as it
+// is). The box is widened to whole groups of four columns, which the blend
+// takes at once.
 struct GlyphInk {
-  std::array<std::uint8_t, kGlyphCellHeight> from{}, to{};
+  int top = 0, bottom = 0, left = 0, right = 0;  // rows top..bottom-1, columns left..right-1
 };
 
 struct BuiltinGlyphs {
@@ -57,6 +58,22 @@ struct BuiltinGlyphs {
   std::array<bool, 96> onStrip{};
   std::array<GlyphInk, 96> ink{};
 };
+
+GlyphInk InkOf(const Image& strip, int stripX) {
+  GlyphInk box{kGlyphCellHeight, 0, kGlyphCellWidth, 0};
+  for (int y = 0; y < kGlyphCellHeight; ++y)
+    for (int x = 0; x < kGlyphCellWidth; ++x)
+      if (strip.at(stripX + x, y).a != 0) {
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y + 1);
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x + 1);
+      }
+  if (box.top >= box.bottom) return {};
+  box.left &= ~3;
+  box.right = std::min((box.right + 3) & ~3, kGlyphCellWidth);
+  return box;
+}
 
 BuiltinGlyphs LoadGlyphs() {
   BuiltinGlyphs g;
@@ -68,21 +85,7 @@ BuiltinGlyphs LoadGlyphs() {
     const int stripX = table[row].StripX;
     g.onStrip[row] =
         g.strip && stripX >= 0 && stripX + kGlyphCellWidth <= g.strip->width && g.strip->height >= kGlyphCellHeight;
-    if (!g.onStrip[row]) continue;
-    for (int y = 0; y < kGlyphCellHeight; ++y) {
-      const Pixel* cell = g.strip->row(y) + stripX;
-      int from = 0, to = kGlyphCellWidth;
-      while (from < to && cell[from].a == 0) ++from;
-      while (to > from && cell[to - 1].a == 0) --to;
-      // Widened to whole groups of four columns, which the blend takes at
-      // once; the blank pixels it takes in with them change nothing.
-      if (from < to) {
-        from &= ~3;
-        to = std::min((to + 3) & ~3, kGlyphCellWidth);
-      }
-      g.ink[row].from[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(from);
-      g.ink[row].to[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(to);
-    }
+    if (g.onStrip[row]) g.ink[row] = InkOf(*g.strip, stripX);
   }
   return g;
 }
@@ -96,16 +99,13 @@ const BuiltinGlyphs& Glyphs() {
 // to the target.
 void DrawGlyph(Image& target, const BuiltinGlyphs& g, std::size_t row, long long x, int y, unsigned opacity,
                RgbColor tint) {
-  const GlyphEntry& glyph = GlyphTable()[row];
   const GlyphInk& ink = g.ink[row];
-  for (int cy = std::max(0, -y); cy < kGlyphCellHeight && y + cy < target.height; ++cy) {
-    const auto k = static_cast<std::size_t>(cy);
-    const long long from = std::max<long long>(ink.from[k], -x);
-    const long long to = std::min<long long>(ink.to[k], target.width - x);
-    if (from >= to) continue;
-    BlendSpan(target.row(y + cy) + (x + from), target.hasAlpha(), g.strip->row(cy) + glyph.StripX + from,
-              static_cast<int>(to - from), opacity, tint, true);
-  }
+  const int top = std::max(ink.top, -y), bottom = std::min(ink.bottom, target.height - y);
+  const long long left = std::max<long long>(ink.left, -x), right = std::min<long long>(ink.right, target.width - x);
+  if (top >= bottom || left >= right) return;
+  BlendRect(target.row(y + top) + (x + left), target.width, target.hasAlpha(),
+            g.strip->row(top) + GlyphTable()[row].StripX + left, g.strip->width, static_cast<int>(right - left),
+            bottom - top, opacity, tint, true);
 }
 
 }  // namespace

@@ -34,16 +34,15 @@ Clip ClipRect(const Image& target, int x, int y, int w, int h) {
   return c;
 }
 
-// Blends `image` (optionally ORed with a tint) onto the target at opacity,
-// row by row.
+// Blends `image` (optionally ORed with a tint) onto the target at opacity.
 void BlendImage(Image& target, const Image& image, int x, int y, int opacity, RgbColor tint) {
   if (image.empty() || target.empty()) return;
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0) return;
   const Clip c = ClipRect(target, x, y, image.width, image.height);
-  for (int row = 0; row < c.h; ++row)
-    BlendSpan(target.row(c.dstY + row) + c.dstX, target.hasAlpha(), image.row(c.srcY + row) + c.srcX, c.w,
-              static_cast<unsigned>(opacity), tint, image.hasAlpha());
+  if (c.empty()) return;
+  BlendRect(target.row(c.dstY) + c.dstX, target.width, target.hasAlpha(), image.row(c.srcY) + c.srcX, image.width, c.w,
+            c.h, static_cast<unsigned>(opacity), tint, image.hasAlpha());
 }
 
 bool BlankEight(const std::uint8_t* values) {

@@ -10,8 +10,8 @@
 namespace tsw {
 namespace {
 
-TEST(DivideBy255, EqualsTruncatedDivisionForEveryBlendSum) {
-  for (unsigned x = 0; x <= 255u * 255u; ++x) ASSERT_EQ(DivideBy255(x), x / 255) << x;
+TEST(DivideBy255, EqualsTruncatedDivisionForEverySixteenBitValue) {
+  for (unsigned x = 0; x < 65536; ++x) ASSERT_EQ(DivideBy255(x), x / 255) << x;
 }
 
 // Deterministic channel values over the whole range.
@@ -64,7 +64,7 @@ TEST(BlendSpan, GivesThePixelsOfTheBlendRule) {
   for (const Case& c : cases)
     for (const unsigned opacity : {0u, 1u, 77u, 254u, 255u})
       for (const RgbColor tint : tints)
-        for (const int n : {0, 1, 3, 4, 5, 8, 11, 16, 35}) {
+        for (const int n : {0, 1, 3, 4, 5, 8, 11, 13, 16, 35}) {
           SCOPED_TRACE(std::string(c.what) + ", opacity " + std::to_string(opacity) + ", tint " + std::to_string(tint) +
                        ", " + std::to_string(n) + " pixels");
           const std::vector<Pixel> source = Pixels(n, v, true, Alphas::Any);
