@@ -51,8 +51,10 @@ class RegistryTest : public ::testing::Test {
 
  private:
   KeyStoreLocations previous_;
-  std::pair<const char*, std::optional<std::string>> desktopFolders_[2] = {{"XDG_DATA_HOME", {}},
-                                                                          {"XDG_CONFIG_HOME", {}}};
+  // The user's folders, and the system's too, so that what this machine has
+  // installed (even this very program) is not seen.
+  std::pair<const char*, std::optional<std::string>> desktopFolders_[4] = {
+      {"XDG_DATA_HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DATA_DIRS", {}}, {"XDG_CONFIG_DIRS", {}}};
 };
 
 }  // namespace tsw::test
