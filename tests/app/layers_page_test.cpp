@@ -20,11 +20,11 @@ namespace tsw::test {
 namespace {
 
 // Runs `act` on the layer dialog once its own event loop has shown it.
-template <typename Dialog>
-void WhenOpen(std::function<void(Dialog&)> act) {
+template <typename Dialog> void WhenOpen(std::function<void(Dialog &)> act) {
   QTimer::singleShot(0, [act] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* dialog = qobject_cast<Dialog*>(w); dialog != nullptr && dialog->isVisible()) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *dialog = qobject_cast<Dialog *>(w);
+          dialog != nullptr && dialog->isVisible()) {
         act(*dialog);
         return;
       }
@@ -33,72 +33,82 @@ void WhenOpen(std::function<void(Dialog&)> act) {
 }
 
 class LayersPage : public EditorTest {
- protected:
+protected:
   void SetUp() override {
     EditorTest::SetUp();
-    window->SettingsPanel->setCurrentIndex(2);
+    SettingsPanel()->setCurrentIndex(2);
     // Plain background, so a layer's pixels are easy to find.
-    for (auto& row : window->EffectRows) QTest::mouseClick(row.check, Qt::LeftButton, {}, QPoint(6, 7));
-    QTest::mouseClick(window->BorderCheck, Qt::LeftButton, {}, QPoint(6, 7));
+    for (auto &row : EffectRows())
+      QTest::mouseClick(row.check, Qt::LeftButton, {}, QPoint(6, 7));
+    QTest::mouseClick(BorderCheck(), Qt::LeftButton, {}, QPoint(6, 7));
   }
 
-  void AddText(const QString& name, const QString& text) {
+  void AddText(const QString &name, const QString &text) {
     SetName(name);
-    window->LayerTypeCombo->setCurrentIndex(0);
-    WhenOpen<TextLayerDialog>([text](TextLayerDialog& d) {
+    LayerTypeCombo()->setCurrentIndex(0);
+    WhenOpen<TextLayerDialog>([text](TextLayerDialog &d) {
       d.textField->setText(text);
       QTest::mouseClick(d.acceptButton, Qt::LeftButton);
     });
-    QTest::mouseClick(window->AddLayerButton, Qt::LeftButton);
+    QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
   }
-  void AddImage(const QString& name, const std::string& path) {
+  void AddImage(const QString &name, const std::string &path) {
     SetName(name);
-    window->LayerTypeCombo->setCurrentIndex(1);
-    WhenOpen<ImageLayerDialog>([path](ImageLayerDialog& d) {
+    LayerTypeCombo()->setCurrentIndex(1);
+    WhenOpen<ImageLayerDialog>([path](ImageLayerDialog &d) {
       d.pathField->setText(QString::fromStdString(path));
       QTest::mouseClick(d.acceptButton, Qt::LeftButton);
     });
-    QTest::mouseClick(window->AddLayerButton, Qt::LeftButton);
+    QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
   }
-  void SetName(const QString& name) {
-    window->LayerNameField->clear();
-    QTest::keyClicks(window->LayerNameField, name);
+  void SetName(const QString &name) {
+    LayerNameField()->clear();
+    QTest::keyClicks(LayerNameField(), name);
   }
   QStringList Rows() const {
     QStringList rows;
-    for (int i = 0; i < window->LayerList->topLevelItemCount(); ++i)
-      rows << window->LayerList->topLevelItem(i)->text(0) + "/" + window->LayerList->topLevelItem(i)->text(1);
+    for (int i = 0; i < LayerList()->topLevelItemCount(); ++i)
+      rows << LayerList()->topLevelItem(i)->text(0) + "/" +
+                  LayerList()->topLevelItem(i)->text(1);
     return rows;
   }
   void Select(int row) {
-    QTreeWidgetItem* item = window->LayerList->topLevelItem(row);
-    QTest::mouseClick(window->LayerList->viewport(), Qt::LeftButton, {},
-                      window->LayerList->visualItemRect(item).center());
+    QTreeWidgetItem *item = LayerList()->topLevelItem(row);
+    QTest::mouseClick(LayerList()->viewport(), Qt::LeftButton, {},
+                      LayerList()->visualItemRect(item).center());
   }
   int SelectedRow() const {
-    const auto selected = window->LayerList->selectedItems();
-    return selected.isEmpty() ? -1 : window->LayerList->indexOfTopLevelItem(selected.front());
+    const auto selected = LayerList()->selectedItems();
+    return selected.isEmpty()
+               ? -1
+               : LayerList()->indexOfTopLevelItem(selected.front());
   }
-  LayerBase& LayerAt(int row) {
-    return *FindLayer(window->project(), window->LayerList->topLevelItem(row)->data(0, Qt::UserRole).toInt()).base();
+  LayerBase &LayerAt(int row) {
+    return *FindLayer(
+                window->project(),
+                LayerList()->topLevelItem(row)->data(0, Qt::UserRole).toInt())
+                .base();
   }
-  Pixel UserbarAt(int x, int y) const { return window->renderTargets().userbar.at(x, y); }
+  Pixel UserbarAt(int x, int y) const {
+    return window->renderTargets().userbar.at(x, y);
+  }
 };
 
 TEST_F(LayersPage, AddNeedsANameAndPutsTheNewLayerOnTop) {
-  window->LayerNameField->clear();
-  QTest::mouseClick(window->AddLayerButton, Qt::LeftButton);
+  LayerNameField()->clear();
+  QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
   EXPECT_EQ(ui.last().title, "Information");
   EXPECT_EQ(ui.last().text, "Please fill in the layer name first!");
-  EXPECT_EQ(window->LayerList->topLevelItemCount(), 0);
+  EXPECT_EQ(LayerList()->topLevelItemCount(), 0);
 
   AddText("Title", "A");
   ASSERT_EQ(Rows(), QStringList{"Title/Text"});
   EXPECT_EQ(SelectedRow(), 0);
-  EXPECT_EQ(window->PositionXSpin->value(), 5);
-  EXPECT_EQ(window->PositionYSpin->value(), 3);
+  EXPECT_EQ(PositionXSpin()->value(), 5);
+  EXPECT_EQ(PositionYSpin()->value(), 3);
   EXPECT_TRUE(window->isEnabled());
-  EXPECT_FALSE(window->LayerScaleBar->isEnabled());  // a text layer is drawn at its natural size
+  EXPECT_FALSE(LayerScaleBar()
+                   ->isEnabled()); // a text layer is drawn at its natural size
   // The built-in A at (5, 3): its outline's top row is 6 and its left column 6.
   EXPECT_EQ(UserbarAt(6, 6), (Pixel{5, 0, 5, 255}));
   EXPECT_NE(UserbarAt(6, 5), (Pixel{5, 0, 5, 255}));
@@ -111,17 +121,20 @@ TEST_F(LayersPage, AddNeedsANameAndPutsTheNewLayerOnTop) {
 TEST_F(LayersPage, ImageLayerIsDrawnAtItsPlace) {
   Image logo(4, 2, 24);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) logo.at(x, y) = Pixel{std::uint8_t(60 * x), std::uint8_t(100 * y), 200, 255};
+    for (int x = 0; x < 4; ++x)
+      logo.at(x, y) =
+          Pixel{std::uint8_t(60 * x), std::uint8_t(100 * y), 200, 255};
   const std::string path = folder / "logo.png";
   ASSERT_TRUE(WriteImageFile(logo, path, ExportFormat::Png));
   AddImage("Logo", path);
   ASSERT_EQ(Rows(), QStringList{"Logo/Image"});
-  EXPECT_TRUE(window->LayerScaleBar->isEnabled());
+  EXPECT_TRUE(LayerScaleBar()->isEnabled());
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(UserbarAt(5 + x, 3 + y), logo.at(x, y));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(UserbarAt(5 + x, 3 + y), logo.at(x, y));
   // The scale bar acts on the selected image layer at once.
   const int renders = window->renderCount();
-  window->LayerScaleBar->setValue(150);
+  LayerScaleBar()->setValue(150);
   EXPECT_EQ(LayerAt(0).Scale, 150);
   EXPECT_GT(window->renderCount(), renders);
 }
@@ -131,87 +144,93 @@ TEST_F(LayersPage, ReorderingMovesOneRowAtATime) {
   AddText("B", "2");
   AddText("C", "3");
   Select(2);
-  QTest::mouseClick(window->ForegroundButton, Qt::LeftButton);
+  QTest::mouseClick(ForegroundButton(), Qt::LeftButton);
   EXPECT_EQ(Rows(), (QStringList{"A/Text", "C/Text", "B/Text"}));
   EXPECT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(window->project().LayerOrder[1], window->LayerList->topLevelItem(1)->data(0, Qt::UserRole).toInt());
+  EXPECT_EQ(window->project().LayerOrder[1],
+            LayerList()->topLevelItem(1)->data(0, Qt::UserRole).toInt());
   Select(0);
-  QTest::mouseClick(window->ForegroundButton, Qt::LeftButton);  // the top row stays
+  QTest::mouseClick(ForegroundButton(), Qt::LeftButton); // the top row stays
   Select(2);
-  QTest::mouseClick(window->BackgroundButton, Qt::LeftButton);  // the bottom row stays
+  QTest::mouseClick(BackgroundButton(), Qt::LeftButton); // the bottom row stays
   EXPECT_EQ(Rows(), (QStringList{"A/Text", "C/Text", "B/Text"}));
-  QTest::mouseClick(window->ForegroundButton, Qt::LeftButton);
+  QTest::mouseClick(ForegroundButton(), Qt::LeftButton);
   EXPECT_EQ(Rows(), (QStringList{"A/Text", "B/Text", "C/Text"}));
 }
 
 TEST_F(LayersPage, MovesAndPositionFields) {
   AddText("Title", "HI");
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(window->MoveLeftButton, Qt::LeftButton);
-  QTest::mouseClick(window->MoveDownButton, Qt::LeftButton);
+  for (int i = 0; i < 3; ++i)
+    QTest::mouseClick(MoveLeftButton(), Qt::LeftButton);
+  QTest::mouseClick(MoveDownButton(), Qt::LeftButton);
   EXPECT_EQ(LayerAt(0).PosX, 2);
   EXPECT_EQ(LayerAt(0).PosY, 4);
-  EXPECT_EQ(window->PositionXSpin->value(), 2);
-  EXPECT_EQ(window->PositionYSpin->value(), 4);
+  EXPECT_EQ(PositionXSpin()->value(), 2);
+  EXPECT_EQ(PositionYSpin()->value(), 4);
   // Typing a position moves the selected layer.
-  window->PositionXSpin->selectAll();
-  QTest::keyClicks(window->PositionXSpin, "-30");
+  PositionXSpin()->selectAll();
+  QTest::keyClicks(PositionXSpin(), "-30");
   EXPECT_EQ(LayerAt(0).PosX, -30);
   // With no selection a typed position goes back to 0 and nothing moves.
-  window->LayerList->clearSelection();
-  EXPECT_EQ(window->PositionXSpin->value(), 0);
-  window->PositionXSpin->selectAll();
-  QTest::keyClicks(window->PositionXSpin, "77");
-  EXPECT_EQ(window->PositionXSpin->value(), 0);
+  LayerList()->clearSelection();
+  EXPECT_EQ(PositionXSpin()->value(), 0);
+  PositionXSpin()->selectAll();
+  QTest::keyClicks(PositionXSpin(), "77");
+  EXPECT_EQ(PositionXSpin()->value(), 0);
   EXPECT_EQ(LayerAt(0).PosX, -30);
-  QTest::mouseClick(window->MoveRightButton, Qt::LeftButton);  // no selection: nothing
+  QTest::mouseClick(MoveRightButton(), Qt::LeftButton); // no selection: nothing
   EXPECT_EQ(LayerAt(0).PosX, -30);
 }
 
 TEST_F(LayersPage, EditKeepsEverythingButTheDialogsFields) {
   AddText("Title", "OLD");
-  LayerBase& layer = LayerAt(0);
+  LayerBase &layer = LayerAt(0);
   layer.Transparency = 40;
   layer.PosX = 100;
   SetName("Renamed");
-  WhenOpen<TextLayerDialog>([](TextLayerDialog& d) {
+  WhenOpen<TextLayerDialog>([](TextLayerDialog &d) {
     EXPECT_EQ(d.textField->text(), "OLD");
     d.textField->setText("NEW");
     QTest::mouseClick(d.acceptButton, Qt::LeftButton);
   });
-  QTest::mouseClick(window->EditLayerButton, Qt::LeftButton);
-  const TextLayer& edited = *FindLayer(window->project(), layer.Id).text;
+  QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
+  const TextLayer &edited = *FindLayer(window->project(), layer.Id).text;
   EXPECT_EQ(edited.TextContent, "NEW");
-  EXPECT_EQ(edited.Name, "Title");  // renaming is not possible
+  EXPECT_EQ(edited.Name, "Title"); // renaming is not possible
   EXPECT_EQ(edited.Transparency, 40);
   EXPECT_EQ(edited.PosX, 100);
   EXPECT_EQ(Rows(), QStringList{"Title/Text"});
 
   // A cancelled edit changes nothing.
-  WhenOpen<TextLayerDialog>([](TextLayerDialog& d) {
+  WhenOpen<TextLayerDialog>([](TextLayerDialog &d) {
     d.textField->setText("DISCARDED");
     QTest::mouseClick(d.cancelButton, Qt::LeftButton);
   });
-  QTest::mouseClick(window->EditLayerButton, Qt::LeftButton);
+  QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
   EXPECT_EQ(FindLayer(window->project(), layer.Id).text->TextContent, "NEW");
 }
 
 TEST_F(LayersPage, RemoveAsksAndNeedsASelection) {
-  QTest::mouseClick(window->RemoveLayerButton, Qt::LeftButton);
-  EXPECT_EQ(ui.last().text, "Please select (click) a layer from the list first!");
-  QTest::mouseClick(window->EditLayerButton, Qt::LeftButton);
-  EXPECT_EQ(ui.last().text, "Please select (click) a layer from the list first!");
+  QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
+  EXPECT_EQ(ui.last().text,
+            "Please select (click) a layer from the list first!");
+  QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
+  EXPECT_EQ(ui.last().text,
+            "Please select (click) a layer from the list first!");
   AddText("Only", "X");
   const LayerId id = LayerAt(0).Id;
   ui.answers = {false};
-  QTest::mouseClick(window->RemoveLayerButton, Qt::LeftButton);
+  QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
   EXPECT_EQ(ui.last().title, "Please confirm");
-  EXPECT_EQ(ui.last().text, "Are you sure you want to remove the selected layer?");
-  EXPECT_EQ(window->LayerList->topLevelItemCount(), 1);
+  EXPECT_EQ(ui.last().text,
+            "Are you sure you want to remove the selected layer?");
+  EXPECT_EQ(LayerList()->topLevelItemCount(), 1);
   ui.answers = {true};
-  QTest::mouseClick(window->RemoveLayerButton, Qt::LeftButton);
-  EXPECT_EQ(window->LayerList->topLevelItemCount(), 0);
+  QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
+  EXPECT_EQ(LayerList()->topLevelItemCount(), 0);
   EXPECT_FALSE(FindLayer(window->project(), id));
-  EXPECT_EQ(window->LayerNameField->text(), "Only");  // the controls keep the removed layer's values
+  EXPECT_EQ(LayerNameField()->text(),
+            "Only"); // the controls keep the removed layer's values
   EXPECT_TRUE(IsLayerIdUsed(id));
 }
 
@@ -219,21 +238,21 @@ TEST_F(LayersPage, SelectionShowsTheLayerAndNewEnablesTheScaleBar) {
   AddText("Small", "S");
   LayerAt(0).Scale = 50;
   LayerAt(0).Transparency = 77;
-  window->LayerList->clearSelection();
-  EXPECT_EQ(window->LayerNameField->text(), "");
-  EXPECT_EQ(window->LayerScaleBar->value(), 100);
-  EXPECT_TRUE(window->LayerScaleBar->isEnabled());
+  LayerList()->clearSelection();
+  EXPECT_EQ(LayerNameField()->text(), "");
+  EXPECT_EQ(LayerScaleBar()->value(), 100);
+  EXPECT_TRUE(LayerScaleBar()->isEnabled());
   Select(0);
-  EXPECT_EQ(window->LayerNameField->text(), "Small");
-  EXPECT_EQ(window->LayerScaleBar->value(), 50);  // stored, though a text layer ignores it
-  EXPECT_EQ(window->LayerTransparencyBar->value(), 77);
-  EXPECT_FALSE(window->LayerScaleBar->isEnabled());
+  EXPECT_EQ(LayerNameField()->text(), "Small");
+  EXPECT_EQ(LayerScaleBar()->value(),
+            50); // stored, though a text layer ignores it
+  EXPECT_EQ(LayerTransparencyBar()->value(), 77);
+  EXPECT_FALSE(LayerScaleBar()->isEnabled());
   ui.answers = {true};
   window->ResetProject(true);
-  EXPECT_TRUE(window->LayerScaleBar->isEnabled());
-  EXPECT_EQ(window->LayerList->topLevelItemCount(), 0);
+  EXPECT_TRUE(LayerScaleBar()->isEnabled());
+  EXPECT_EQ(LayerList()->topLevelItemCount(), 0);
 }
 
-}  // namespace
-}  // namespace tsw::test
-
+} // namespace
+} // namespace tsw::test
