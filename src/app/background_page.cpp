@@ -2,7 +2,6 @@
 // vertical bar with a number field under it.
 #include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QSlider>
 
 #include "app/main_window.h"
+#include "app/window_keys.h"
 
 namespace tsw {
 namespace {
@@ -63,11 +63,12 @@ QWidget* MainWindow::BuildBackgroundPage() {
     bar->setObjectName(c.bar);
     bar->setGeometry(c.barX, 83, 20, 210);
     bar->setRange(0, 255);
-    auto* field = new QLineEdit("0", page);
+    auto* field = new LeavesWindowKeys<QLineEdit>("0", page);
     field->setObjectName(c.field);
     field->setGeometry(c.fieldX, 298, 30, 20);
     field->setValidator(digits);
     field->setAlignment(Qt::AlignCenter);
+    field->installEventFilter(this);  // leaving the field counts as an edit
     ColorBars[static_cast<std::size_t>(i)] = bar;
     ColorFields[static_cast<std::size_t>(i)] = field;
     connect(bar, &QSlider::valueChanged, this, [this, i] { OnColorBar(i); });
@@ -91,16 +92,6 @@ void MainWindow::OnColorField(int index) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) {
-    // Text fields claim keys such as Ctrl+E (end of line) for themselves;
-    // the window's own shortcuts must work wherever the focus is.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (widget != nullptr && isAncestorOf(widget) && IsWindowShortcut(key->keyCombination())) {
-      event->ignore();
-      return true;
-    }
-  }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     for (int i = 0; i < 6; ++i)
       if (watched == ColorFields[static_cast<std::size_t>(i)]) OnColorField(i);

@@ -12,6 +12,7 @@
 #include "app/icon_set.h"
 #include "app/main_window.h"
 #include "app/text_convert.h"
+#include "app/window_keys.h"
 
 namespace tsw {
 namespace {
@@ -36,7 +37,7 @@ QPushButton* Button(QWidget* page, const char* name, int x, int y, int w, const 
 }
 
 QSpinBox* PositionSpin(QWidget* page, const char* name, int x, int w) {
-  auto* spin = new QSpinBox(page);
+  auto* spin = new LeavesWindowKeys<QSpinBox>(page);
   spin->setObjectName(name);
   spin->setGeometry(x, 273, w, 20);
   spin->setRange(-1024, 1024);
@@ -64,7 +65,7 @@ QWidget* MainWindow::BuildLayersPage() {
   LayerList->setIconSize(QSize(16, 16));
 
   Caption(page, tr("Layer name:"), 151);
-  LayerNameField = new QLineEdit(page);
+  LayerNameField = new LeavesWindowKeys<QLineEdit>(page);
   LayerNameField->setObjectName("LayerNameField");
   LayerNameField->setGeometry(133, 148, 255, 20);
   Caption(page, tr("Type:"), 176);

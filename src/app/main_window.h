@@ -45,9 +45,6 @@ struct EditorEnvironment {
 // at most 255.
 int ColorFieldValue(const QString& text);
 
-// Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+E and F1.
-bool IsWindowShortcut(QKeyCombination keys);
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

@@ -1,14 +1,11 @@
 // The menu bar, rebuilt whenever the recent list changes, and the keyboard
 // shortcuts.
 #include <QAction>
-#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShortcut>
 
 #include <functional>
-#include <iterator>
 
 #include "app/icon_set.h"
 #include "app/main_window.h"
@@ -70,27 +67,22 @@ void MainWindow::BuildMenuBar() {
   setMenuBar(bar);  // replaces, and deletes, the previous bar
 }
 
-// The keys of the window's shortcuts, in the order RegisterShortcuts binds them.
-constexpr const char* kShortcutKeys[] = {"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+E", "F1"};
-
-bool IsWindowShortcut(QKeyCombination keys) {
-  for (const char* text : kShortcutKeys)
-    if (QKeySequence(text)[0] == keys) return true;
-  return false;
-}
-
 void MainWindow::RegisterShortcuts() {
-  const std::function<void()> commands[] = {
-      [this] { ResetProject(true); },
-      [this] { OpenProject({}); },
-      [this] { SaveProjectCommand(); },
-      [this] { ExportUserbar(); },
-      [this] { HelpCommand(); },
+  const struct {
+    const char* keys;
+    std::function<void()> command;
+  } shortcuts[] = {
+      {"Ctrl+N", [this] { ResetProject(true); }}, {"Ctrl+O", [this] { OpenProject({}); }},
+      {"Ctrl+S", [this] { SaveProjectCommand(); }}, {"Ctrl+E", [this] { ExportUserbar(); }},
+      {"F1", [this] { HelpCommand(); }},
   };
-  for (std::size_t i = 0; i < std::size(kShortcutKeys); ++i)
-    connect(new QShortcut(QKeySequence(kShortcutKeys[i]), this), &QShortcut::activated, this, commands[i]);
-  // Sees the keys before a focused text field can claim them (see eventFilter).
-  qApp->installEventFilter(this);
+  for (const auto& shortcut : shortcuts) {
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(shortcut.keys));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, shortcut.command);
+    addAction(action);
+  }
 }
 
 }  // namespace tsw
