@@ -132,14 +132,14 @@ void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor 
   // alpha, at full opacity (which leaves the alpha as it is); the blank
   // stretches between runs are skipped eight coverage values at a time.
   const std::uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
-  std::vector<Pixel> run(static_cast<std::size_t>(mask.width));
-  for (int row = 0; row < mask.height; ++row) {
+  std::vector<Pixel> run(static_cast<std::size_t>(mask.right - mask.left));
+  for (int row = mask.top; row < mask.bottom; ++row) {
     const std::uint8_t* coverage = mask.row(row);
-    for (int i = 0; i < mask.width;) {
-      while (i + 8 <= mask.width && BlankEight(coverage + i)) i += 8;
-      while (i < mask.width && coverage[i] == 0) ++i;
+    for (int i = mask.left; i < mask.right;) {
+      while (i + 8 <= mask.right && BlankEight(coverage + i)) i += 8;
+      while (i < mask.right && coverage[i] == 0) ++i;
       int end = i;
-      while (end < mask.width && !(end + 8 <= mask.width && BlankEight(coverage + end))) {
+      while (end < mask.right && !(end + 8 <= mask.right && BlankEight(coverage + end))) {
         run[static_cast<std::size_t>(end - i)] = Pixel{r, g, b, s[coverage[end]]};
         ++end;
       }

@@ -240,6 +240,13 @@ CoverageMask Font::rasterize(std::string_view text, long long cellX, long long c
       const long long left = pen + bm.left, top = baseline - bm.top;
       const long long x0 = std::max<long long>(left, 0), x1 = std::min<long long>(left + bm.width, width);
       const long long y0 = std::max<long long>(top, 0), y1 = std::min<long long>(top + bm.height, height);
+      if (x0 < x1 && y0 < y1) {
+        const bool first = mask.left >= mask.right;
+        mask.left = static_cast<int>(first ? x0 : std::min<long long>(mask.left, x0));
+        mask.right = static_cast<int>(first ? x1 : std::max<long long>(mask.right, x1));
+        mask.top = static_cast<int>(first ? y0 : std::min<long long>(mask.top, y0));
+        mask.bottom = static_cast<int>(first ? y1 : std::max<long long>(mask.bottom, y1));
+      }
       for (long long y = y0; y < y1; ++y) {
         const std::uint8_t* src = bm.values.data() + (y - top) * bm.width + (x0 - left);
         std::uint8_t* dst = mask.values.data() + y * width + x0;

@@ -20,6 +20,9 @@ struct CoverageMask {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> values;
+  // The box outside which every value is 0: columns left..right-1, rows
+  // top..bottom-1; empty when no glyph lands in the window.
+  int left = 0, top = 0, right = 0, bottom = 0;
   const std::uint8_t* row(int y) const { return values.data() + static_cast<std::size_t>(y) * width; }
 };
 
