@@ -16,7 +16,7 @@ constexpr unsigned DivideBy255(unsigned x) { return (x * 0x8081u) >> 23; }
 // pixels by the blend rule, with source alpha = opacity * (alpha | tint
 // alpha) / 255 for a source with alpha and = opacity otherwise; a target
 // without alpha blends as an opaque one. Gives exactly the pixels of
-// BlendPixel (BlendPixelOpaque), four at a time where the target is opaque,
+// BlendPixel (BlendPixelOpaque), several at a time where the target is opaque,
 // as a userbar is once its background is down.
 void BlendSpan(Pixel* target, bool targetAlpha, const Pixel* source, int n, unsigned opacity, RgbColor tint,
                bool sourceAlpha);
