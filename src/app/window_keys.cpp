@@ -5,14 +5,12 @@
 
 namespace tsw {
 
-bool IsWindowActionKey(const QWidget &widget, const QKeyEvent &key) {
+bool IsWindowActionKey(const QWidget& widget, const QKeyEvent& key) {
   const QKeySequence pressed(key.keyCombination());
-  for (const QAction *action : widget.window()->actions())
-    if (action->isEnabled() &&
-        action->shortcutContext() == Qt::WindowShortcut &&
-        action->shortcut() == pressed)
+  for (const QAction* action : widget.window()->actions())
+    if (action->isEnabled() && action->shortcutContext() == Qt::WindowShortcut && action->shortcut() == pressed)
       return true;
   return false;
 }
 
-} // namespace tsw
+}  // namespace tsw

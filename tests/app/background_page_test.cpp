@@ -13,13 +13,13 @@ namespace tsw::test {
 namespace {
 
 class BackgroundPageTest : public EditorTest {
-protected:
+ protected:
   void SetUp() override {
     EditorTest::SetUp();
     SettingsPanel()->setCurrentIndex(1);
   }
   // Empties a field the way a user does: select everything, then delete it.
-  static void ClearByKeys(QLineEdit *field) {
+  static void ClearByKeys(QLineEdit* field) {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
@@ -36,9 +36,8 @@ protected:
     return targets.userbar;
   }
   int Component(int index) {
-    const Project &p = window->project();
-    const int values[6] = {p.FirstColorR,  p.FirstColorG,  p.FirstColorB,
-                           p.SecondColorR, p.SecondColorG, p.SecondColorB};
+    const Project& p = window->project();
+    const int values[6] = {p.FirstColorR, p.FirstColorG, p.FirstColorB, p.SecondColorR, p.SecondColorG, p.SecondColorB};
     return values[index];
   }
 };
@@ -48,7 +47,7 @@ protected:
 TEST_F(BackgroundPageTest, ABarStepShowsInItsFieldAndRendersOnce) {
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(ColorBars()[i]->objectName().toStdString());
-    QSlider *bar = ColorBars()[i];
+    QSlider* bar = ColorBars()[i];
     const int start = bar->value();
     const int renders = window->renderCount();
     const Image before = window->renderTargets().userbar;
@@ -64,7 +63,7 @@ TEST_F(BackgroundPageTest, ABarStepShowsInItsFieldAndRendersOnce) {
 }
 
 TEST_F(BackgroundPageTest, ANumberAbove255StaysInTheFieldButCountsAs255) {
-  QLineEdit *field = ColorFields()[0];
+  QLineEdit* field = ColorFields()[0];
   ClearByKeys(field);
   EXPECT_EQ(field->text(), "");
   EXPECT_EQ(ColorBars()[0]->value(), 0);
@@ -74,33 +73,28 @@ TEST_F(BackgroundPageTest, ANumberAbove255StaysInTheFieldButCountsAs255) {
   EXPECT_EQ(field->text(), "300");
   EXPECT_EQ(ColorBars()[0]->value(), 255);
   EXPECT_EQ(window->project().FirstColorR, 255);
-  EXPECT_EQ(window->renderCount(), renders + 3); // one render per key
-  EXPECT_EQ(window->renderTargets().userbar,
-            NewProjectUserbarWithFirstColour(255, 140, 0));
+  EXPECT_EQ(window->renderCount(), renders + 3);  // one render per key
+  EXPECT_EQ(window->renderTargets().userbar, NewProjectUserbarWithFirstColour(255, 140, 0));
 }
 
 TEST_F(BackgroundPageTest, ClearingAFieldSetsItsBarToZero) {
-  QLineEdit *field = ColorFields()[1]; // first green, 140 in a new project
+  QLineEdit* field = ColorFields()[1];  // first green, 140 in a new project
   ClearByKeys(field);
   EXPECT_EQ(field->text(), "");
   EXPECT_EQ(ColorBars()[1]->value(), 0);
   EXPECT_EQ(window->project().FirstColorG, 0);
-  EXPECT_EQ(window->renderTargets().userbar,
-            NewProjectUserbarWithFirstColour(0, 0, 0));
+  EXPECT_EQ(window->renderTargets().userbar, NewProjectUserbarWithFirstColour(0, 0, 0));
 }
 
 TEST_F(BackgroundPageTest, FieldsTakeDigitsOnly) {
   struct Case {
-    const char *typed;
-    const char *shown;
+    const char* typed;
+    const char* shown;
     int value;
   };
-  const Case cases[] = {{"a-1", "1", 1},
-                        {"4 2", "42", 42},
-                        {"+7x", "7", 7},
-                        {"0099", "0099", 99}};
-  QLineEdit *field = ColorFields()[2];
-  for (const Case &c : cases) {
+  const Case cases[] = {{"a-1", "1", 1}, {"4 2", "42", 42}, {"+7x", "7", 7}, {"0099", "0099", 99}};
+  QLineEdit* field = ColorFields()[2];
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ClearByKeys(field);
     QTest::keyClicks(field, c.typed);
@@ -110,5 +104,5 @@ TEST_F(BackgroundPageTest, FieldsTakeDigitsOnly) {
   }
 }
 
-} // namespace
-} // namespace tsw::test
+}  // namespace
+}  // namespace tsw::test

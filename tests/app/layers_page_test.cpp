@@ -20,11 +20,11 @@ namespace tsw::test {
 namespace {
 
 // Runs `act` on the layer dialog once its own event loop has shown it.
-template <typename Dialog> void WhenOpen(std::function<void(Dialog &)> act) {
+template <typename Dialog>
+void WhenOpen(std::function<void(Dialog&)> act) {
   QTimer::singleShot(0, [act] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *dialog = qobject_cast<Dialog *>(w);
-          dialog != nullptr && dialog->isVisible()) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<Dialog*>(w); dialog != nullptr && dialog->isVisible()) {
         act(*dialog);
         return;
       }
@@ -33,65 +33,56 @@ template <typename Dialog> void WhenOpen(std::function<void(Dialog &)> act) {
 }
 
 class LayersPage : public EditorTest {
-protected:
+ protected:
   void SetUp() override {
     EditorTest::SetUp();
     SettingsPanel()->setCurrentIndex(2);
     // Plain background, so a layer's pixels are easy to find.
-    for (auto &row : EffectRows())
-      QTest::mouseClick(row.check, Qt::LeftButton, {}, QPoint(6, 7));
+    for (auto& row : EffectRows()) QTest::mouseClick(row.check, Qt::LeftButton, {}, QPoint(6, 7));
     QTest::mouseClick(BorderCheck(), Qt::LeftButton, {}, QPoint(6, 7));
   }
 
-  void AddText(const QString &name, const QString &text) {
+  void AddText(const QString& name, const QString& text) {
     SetName(name);
     LayerTypeCombo()->setCurrentIndex(0);
-    WhenOpen<TextLayerDialog>([text](TextLayerDialog &d) {
+    WhenOpen<TextLayerDialog>([text](TextLayerDialog& d) {
       d.textField->setText(text);
       QTest::mouseClick(d.acceptButton, Qt::LeftButton);
     });
     QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
   }
-  void AddImage(const QString &name, const std::string &path) {
+  void AddImage(const QString& name, const std::string& path) {
     SetName(name);
     LayerTypeCombo()->setCurrentIndex(1);
-    WhenOpen<ImageLayerDialog>([path](ImageLayerDialog &d) {
+    WhenOpen<ImageLayerDialog>([path](ImageLayerDialog& d) {
       d.pathField->setText(QString::fromStdString(path));
       QTest::mouseClick(d.acceptButton, Qt::LeftButton);
     });
     QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
   }
-  void SetName(const QString &name) {
+  void SetName(const QString& name) {
     LayerNameField()->clear();
     QTest::keyClicks(LayerNameField(), name);
   }
   QStringList Rows() const {
     QStringList rows;
     for (int i = 0; i < LayerList()->topLevelItemCount(); ++i)
-      rows << LayerList()->topLevelItem(i)->text(0) + "/" +
-                  LayerList()->topLevelItem(i)->text(1);
+      rows << LayerList()->topLevelItem(i)->text(0) + "/" + LayerList()->topLevelItem(i)->text(1);
     return rows;
   }
   void Select(int row) {
-    QTreeWidgetItem *item = LayerList()->topLevelItem(row);
+    QTreeWidgetItem* item = LayerList()->topLevelItem(row);
     QTest::mouseClick(LayerList()->viewport(), Qt::LeftButton, {},
                       LayerList()->visualItemRect(item).center());
   }
   int SelectedRow() const {
     const auto selected = LayerList()->selectedItems();
-    return selected.isEmpty()
-               ? -1
-               : LayerList()->indexOfTopLevelItem(selected.front());
+    return selected.isEmpty() ? -1 : LayerList()->indexOfTopLevelItem(selected.front());
   }
-  LayerBase &LayerAt(int row) {
-    return *FindLayer(
-                window->project(),
-                LayerList()->topLevelItem(row)->data(0, Qt::UserRole).toInt())
-                .base();
+  LayerBase& LayerAt(int row) {
+    return *FindLayer(window->project(), LayerList()->topLevelItem(row)->data(0, Qt::UserRole).toInt()).base();
   }
-  Pixel UserbarAt(int x, int y) const {
-    return window->renderTargets().userbar.at(x, y);
-  }
+  Pixel UserbarAt(int x, int y) const { return window->renderTargets().userbar.at(x, y); }
 };
 
 TEST_F(LayersPage, AddNeedsANameAndPutsTheNewLayerOnTop) {
@@ -107,8 +98,7 @@ TEST_F(LayersPage, AddNeedsANameAndPutsTheNewLayerOnTop) {
   EXPECT_EQ(PositionXSpin()->value(), 5);
   EXPECT_EQ(PositionYSpin()->value(), 3);
   EXPECT_TRUE(window->isEnabled());
-  EXPECT_FALSE(LayerScaleBar()
-                   ->isEnabled()); // a text layer is drawn at its natural size
+  EXPECT_FALSE(LayerScaleBar()->isEnabled());  // a text layer is drawn at its natural size
   // The built-in A at (5, 3): its outline's top row is 6 and its left column 6.
   EXPECT_EQ(UserbarAt(6, 6), (Pixel{5, 0, 5, 255}));
   EXPECT_NE(UserbarAt(6, 5), (Pixel{5, 0, 5, 255}));
@@ -121,17 +111,14 @@ TEST_F(LayersPage, AddNeedsANameAndPutsTheNewLayerOnTop) {
 TEST_F(LayersPage, ImageLayerIsDrawnAtItsPlace) {
   Image logo(4, 2, 24);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x)
-      logo.at(x, y) =
-          Pixel{std::uint8_t(60 * x), std::uint8_t(100 * y), 200, 255};
+    for (int x = 0; x < 4; ++x) logo.at(x, y) = Pixel{std::uint8_t(60 * x), std::uint8_t(100 * y), 200, 255};
   const std::string path = folder / "logo.png";
   ASSERT_TRUE(WriteImageFile(logo, path, ExportFormat::Png));
   AddImage("Logo", path);
   ASSERT_EQ(Rows(), QStringList{"Logo/Image"});
   EXPECT_TRUE(LayerScaleBar()->isEnabled());
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(UserbarAt(5 + x, 3 + y), logo.at(x, y));
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(UserbarAt(5 + x, 3 + y), logo.at(x, y));
   // The scale bar acts on the selected image layer at once.
   const int renders = window->renderCount();
   LayerScaleBar()->setValue(150);
@@ -147,12 +134,11 @@ TEST_F(LayersPage, ReorderingMovesOneRowAtATime) {
   QTest::mouseClick(ForegroundButton(), Qt::LeftButton);
   EXPECT_EQ(Rows(), (QStringList{"A/Text", "C/Text", "B/Text"}));
   EXPECT_EQ(SelectedRow(), 1);
-  EXPECT_EQ(window->project().LayerOrder[1],
-            LayerList()->topLevelItem(1)->data(0, Qt::UserRole).toInt());
+  EXPECT_EQ(window->project().LayerOrder[1], LayerList()->topLevelItem(1)->data(0, Qt::UserRole).toInt());
   Select(0);
-  QTest::mouseClick(ForegroundButton(), Qt::LeftButton); // the top row stays
+  QTest::mouseClick(ForegroundButton(), Qt::LeftButton);  // the top row stays
   Select(2);
-  QTest::mouseClick(BackgroundButton(), Qt::LeftButton); // the bottom row stays
+  QTest::mouseClick(BackgroundButton(), Qt::LeftButton);  // the bottom row stays
   EXPECT_EQ(Rows(), (QStringList{"A/Text", "C/Text", "B/Text"}));
   QTest::mouseClick(ForegroundButton(), Qt::LeftButton);
   EXPECT_EQ(Rows(), (QStringList{"A/Text", "B/Text", "C/Text"}));
@@ -160,8 +146,7 @@ TEST_F(LayersPage, ReorderingMovesOneRowAtATime) {
 
 TEST_F(LayersPage, MovesAndPositionFields) {
   AddText("Title", "HI");
-  for (int i = 0; i < 3; ++i)
-    QTest::mouseClick(MoveLeftButton(), Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(MoveLeftButton(), Qt::LeftButton);
   QTest::mouseClick(MoveDownButton(), Qt::LeftButton);
   EXPECT_EQ(LayerAt(0).PosX, 2);
   EXPECT_EQ(LayerAt(0).PosY, 4);
@@ -178,31 +163,31 @@ TEST_F(LayersPage, MovesAndPositionFields) {
   QTest::keyClicks(PositionXSpin(), "77");
   EXPECT_EQ(PositionXSpin()->value(), 0);
   EXPECT_EQ(LayerAt(0).PosX, -30);
-  QTest::mouseClick(MoveRightButton(), Qt::LeftButton); // no selection: nothing
+  QTest::mouseClick(MoveRightButton(), Qt::LeftButton);  // no selection: nothing
   EXPECT_EQ(LayerAt(0).PosX, -30);
 }
 
 TEST_F(LayersPage, EditKeepsEverythingButTheDialogsFields) {
   AddText("Title", "OLD");
-  LayerBase &layer = LayerAt(0);
+  LayerBase& layer = LayerAt(0);
   layer.Transparency = 40;
   layer.PosX = 100;
   SetName("Renamed");
-  WhenOpen<TextLayerDialog>([](TextLayerDialog &d) {
+  WhenOpen<TextLayerDialog>([](TextLayerDialog& d) {
     EXPECT_EQ(d.textField->text(), "OLD");
     d.textField->setText("NEW");
     QTest::mouseClick(d.acceptButton, Qt::LeftButton);
   });
   QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
-  const TextLayer &edited = *FindLayer(window->project(), layer.Id).text;
+  const TextLayer& edited = *FindLayer(window->project(), layer.Id).text;
   EXPECT_EQ(edited.TextContent, "NEW");
-  EXPECT_EQ(edited.Name, "Title"); // renaming is not possible
+  EXPECT_EQ(edited.Name, "Title");  // renaming is not possible
   EXPECT_EQ(edited.Transparency, 40);
   EXPECT_EQ(edited.PosX, 100);
   EXPECT_EQ(Rows(), QStringList{"Title/Text"});
 
   // A cancelled edit changes nothing.
-  WhenOpen<TextLayerDialog>([](TextLayerDialog &d) {
+  WhenOpen<TextLayerDialog>([](TextLayerDialog& d) {
     d.textField->setText("DISCARDED");
     QTest::mouseClick(d.cancelButton, Qt::LeftButton);
   });
@@ -212,25 +197,21 @@ TEST_F(LayersPage, EditKeepsEverythingButTheDialogsFields) {
 
 TEST_F(LayersPage, RemoveAsksAndNeedsASelection) {
   QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
-  EXPECT_EQ(ui.last().text,
-            "Please select (click) a layer from the list first!");
+  EXPECT_EQ(ui.last().text, "Please select (click) a layer from the list first!");
   QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
-  EXPECT_EQ(ui.last().text,
-            "Please select (click) a layer from the list first!");
+  EXPECT_EQ(ui.last().text, "Please select (click) a layer from the list first!");
   AddText("Only", "X");
   const LayerId id = LayerAt(0).Id;
   ui.answers = {false};
   QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
   EXPECT_EQ(ui.last().title, "Please confirm");
-  EXPECT_EQ(ui.last().text,
-            "Are you sure you want to remove the selected layer?");
+  EXPECT_EQ(ui.last().text, "Are you sure you want to remove the selected layer?");
   EXPECT_EQ(LayerList()->topLevelItemCount(), 1);
   ui.answers = {true};
   QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
   EXPECT_EQ(LayerList()->topLevelItemCount(), 0);
   EXPECT_FALSE(FindLayer(window->project(), id));
-  EXPECT_EQ(LayerNameField()->text(),
-            "Only"); // the controls keep the removed layer's values
+  EXPECT_EQ(LayerNameField()->text(), "Only");  // the controls keep the removed layer's values
   EXPECT_TRUE(IsLayerIdUsed(id));
 }
 
@@ -244,8 +225,7 @@ TEST_F(LayersPage, SelectionShowsTheLayerAndNewEnablesTheScaleBar) {
   EXPECT_TRUE(LayerScaleBar()->isEnabled());
   Select(0);
   EXPECT_EQ(LayerNameField()->text(), "Small");
-  EXPECT_EQ(LayerScaleBar()->value(),
-            50); // stored, though a text layer ignores it
+  EXPECT_EQ(LayerScaleBar()->value(), 50);  // stored, though a text layer ignores it
   EXPECT_EQ(LayerTransparencyBar()->value(), 77);
   EXPECT_FALSE(LayerScaleBar()->isEnabled());
   ui.answers = {true};
@@ -254,5 +234,6 @@ TEST_F(LayersPage, SelectionShowsTheLayerAndNewEnablesTheScaleBar) {
   EXPECT_EQ(LayerList()->topLevelItemCount(), 0);
 }
 
-} // namespace
-} // namespace tsw::test
+}  // namespace
+}  // namespace tsw::test
+

@@ -14,29 +14,21 @@
 namespace tsw::test {
 namespace {
 
-const QStringList kFileMenuWithoutRecent = {"New\tCtrl+N",
-                                            "Open project\tCtrl+O",
-                                            "Save project\tCtrl+S",
-                                            "Save project As",
-                                            "-",
-                                            "Save userbar\tCtrl+E",
-                                            "-",
-                                            "Exit\tAlt+F4"};
+const QStringList kFileMenuWithoutRecent = {"New\tCtrl+N", "Open project\tCtrl+O", "Save project\tCtrl+S",
+                                            "Save project As", "-", "Save userbar\tCtrl+E", "-", "Exit\tAlt+F4"};
 
 class MenuBarTest : public EditorTest {
-protected:
+ protected:
   // Copies a sample project into the scratch folder under `name`.
-  std::string SampleCopy(const std::string &name) {
+  std::string SampleCopy(const std::string& name) {
     const std::string path = folder / name;
-    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/classic.tsw",
-                               path);
+    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/classic.tsw", path);
     return path;
   }
   QStringList RecentCaptions() const {
     QStringList captions;
-    if (QAction *sub = MenuItem("File", "Recent projects"); sub && sub->menu())
-      for (QAction *a : sub->menu()->actions())
-        captions << (a->isSeparator() ? "-" : a->text());
+    if (QAction* sub = MenuItem("File", "Recent projects"); sub && sub->menu())
+      for (QAction* a : sub->menu()->actions()) captions << (a->isSeparator() ? "-" : a->text());
     return captions;
   }
 };
@@ -48,40 +40,30 @@ TEST_F(MenuBarTest, MenusReadAsTheyShouldWithAnEmptyRecentList) {
   ASSERT_EQ(help.size(), 5);
   EXPECT_EQ(help[0], "Contents\tF1");
   EXPECT_EQ(help[1], "-");
-  EXPECT_TRUE(QRegularExpression("^[a-z0-9-]+(\\.[a-z0-9-]+)+ Website$")
-                  .match(help[2])
-                  .hasMatch())
-      << help[2].toStdString();
+  EXPECT_TRUE(QRegularExpression("^[a-z0-9-]+(\\.[a-z0-9-]+)+ Website$").match(help[2]).hasMatch()) << help[2].toStdString();
   EXPECT_EQ(help[3], "-");
   EXPECT_EQ(help[4], "About");
   EXPECT_EQ(MenuItem("File", "Recent projects"), nullptr);
 }
 
-TEST_F(MenuBarTest,
-       OpenedProjectsAppearMostRecentFirstAndClearListRemovesThem) {
-  const std::string a = SampleCopy("a.tsw"), b = SampleCopy("b.tsw"),
-                    c = SampleCopy("c.tsw");
-  for (const std::string &path : {a, b, c})
-    window->OpenProject(path);
+TEST_F(MenuBarTest, OpenedProjectsAppearMostRecentFirstAndClearListRemovesThem) {
+  const std::string a = SampleCopy("a.tsw"), b = SampleCopy("b.tsw"), c = SampleCopy("c.tsw");
+  for (const std::string& path : {a, b, c}) window->OpenProject(path);
 
   EXPECT_EQ(MenuCaptions("File"),
-            QStringList({"New\tCtrl+N", "Open project\tCtrl+O",
-                         "Save project\tCtrl+S", "Save project As", "-",
-                         "Save userbar\tCtrl+E", "-", "Recent projects", "-",
-                         "Exit\tAlt+F4"}));
-  EXPECT_EQ(RecentCaptions(), QStringList({"Clear list", "-", "1) c.tsw",
-                                           "2) b.tsw", "3) a.tsw"}));
+            QStringList({"New\tCtrl+N", "Open project\tCtrl+O", "Save project\tCtrl+S", "Save project As", "-",
+                         "Save userbar\tCtrl+E", "-", "Recent projects", "-", "Exit\tAlt+F4"}));
+  EXPECT_EQ(RecentCaptions(), QStringList({"Clear list", "-", "1) c.tsw", "2) b.tsw", "3) a.tsw"}));
   EXPECT_EQ(LoadRecentList(folder / ""), RecentList({c, b, a}));
 
   // Reopening an entry moves it to the top without repeating it.
   window->OpenProject(a);
-  EXPECT_EQ(RecentCaptions(), QStringList({"Clear list", "-", "1) a.tsw",
-                                           "2) c.tsw", "3) b.tsw"}));
+  EXPECT_EQ(RecentCaptions(), QStringList({"Clear list", "-", "1) a.tsw", "2) c.tsw", "3) b.tsw"}));
 
   ASSERT_TRUE(std::filesystem::exists(folder / "Recent.ini"));
   const std::size_t askedBefore = ui.asked.size();
   MenuItem("File", "Clear list")->trigger();
-  EXPECT_EQ(ui.asked.size(), askedBefore); // no question
+  EXPECT_EQ(ui.asked.size(), askedBefore);  // no question
   EXPECT_EQ(MenuItem("File", "Recent projects"), nullptr);
   EXPECT_EQ(MenuCaptions("File"), kFileMenuWithoutRecent);
   EXPECT_FALSE(std::filesystem::exists(folder / "Recent.ini"));
@@ -92,20 +74,19 @@ TEST_F(MenuBarTest,
 
 TEST_F(MenuBarTest, AnAmpersandInAFileNameIsShownNotTakenForAMnemonic) {
   window->OpenProject(SampleCopy("rock&roll.tsw"));
-  QAction *entry = MenuItem("File", "1) ");
+  QAction* entry = MenuItem("File", "1) ");
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->iconText(),
-            "1) rock&roll.tsw"); // the caption with mnemonics resolved
+  EXPECT_EQ(entry->iconText(), "1) rock&roll.tsw");  // the caption with mnemonics resolved
 }
 
 // Each shortcut starts its command wherever the focus is in the window: what
 // the command asks first shows which one ran.
 TEST_F(MenuBarTest, ShortcutsStartTheirCommandsWhereverTheFocusIs) {
   struct Case {
-    const char *keys;
-    const char *kind;
-    const char *title;
-    const char *textStart;
+    const char* keys;
+    const char* kind;
+    const char* title;
+    const char* textStart;
   };
   const Case cases[] = {
       {"Ctrl+N", "question", "Please confirm", "Creating a new project"},
@@ -116,18 +97,16 @@ TEST_F(MenuBarTest, ShortcutsStartTheirCommandsWhereverTheFocusIs) {
   window->activateWindow();
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  QWidget *const focusPlaces[] = {EffectRows()[0].transparencyBar,
-                                  ColorFields()[0], LayerNameField()};
-  for (QWidget *focus : focusPlaces) {
+  QWidget* const focusPlaces[] = {EffectRows()[0].transparencyBar, ColorFields()[0], LayerNameField()};
+  for (QWidget* focus : focusPlaces) {
     SettingsPanel()->setCurrentWidget(focus->parentWidget());
     focus->setFocus();
     ASSERT_TRUE(focus->hasFocus());
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
       SCOPED_TRACE(focus->objectName().toStdString() + " " + c.keys);
       ui.asked.clear();
       QTest::keySequence(window.get(), QKeySequence(c.keys));
-      ASSERT_EQ(ui.asked.size(),
-                1u); // answered No or cancelled: nothing follows
+      ASSERT_EQ(ui.asked.size(), 1u);  // answered No or cancelled: nothing follows
       EXPECT_EQ(ui.last().kind, c.kind);
       EXPECT_EQ(ui.last().title, c.title);
       EXPECT_TRUE(ui.last().text.starts_with(c.textStart)) << ui.last().text;
@@ -135,5 +114,5 @@ TEST_F(MenuBarTest, ShortcutsStartTheirCommandsWhereverTheFocusIs) {
   }
 }
 
-} // namespace
-} // namespace tsw::test
+}  // namespace
+}  // namespace tsw::test

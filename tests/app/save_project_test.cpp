@@ -18,59 +18,51 @@ namespace {
 
 using Icon = UserInteraction::Icon;
 
-constexpr const char *kProjectFilter =
-    "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*";
-constexpr const char *kCannotCreate =
-    "Error creating output file. Please check the path And try again.";
+constexpr const char* kProjectFilter = "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*";
+constexpr const char* kCannotCreate = "Error creating output file. Please check the path And try again.";
 
 class SaveProjectTest : public EditorTest {
-protected:
+ protected:
   // A sample project opened from a copy in the scratch folder.
-  std::string OpenSampleCopy(const std::string &name = "night-owl.tsw") {
+  std::string OpenSampleCopy(const std::string& name = "night-owl.tsw") {
     const std::string path = folder / name;
-    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/night-owl.tsw",
-                               path);
+    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/night-owl.tsw", path);
     window->OpenProject(path);
     ui.asked.clear();
     return path;
   }
-  void Trigger(const QString &caption) {
-    QAction *item = MenuItem("File", caption);
+  void Trigger(const QString& caption) {
+    QAction* item = MenuItem("File", caption);
     ASSERT_NE(item, nullptr) << caption.toStdString();
     item->trigger();
   }
-  static void StepBar(QSlider *bar, Qt::Key key) {
+  static void StepBar(QSlider* bar, Qt::Key key) {
     bar->setFocus();
     QTest::keyClick(bar, key);
   }
-  static ProjectReadResult Read(const std::string &path) {
-    return ReadProjectFile(path, 96);
-  }
+  static ProjectReadResult Read(const std::string& path) { return ReadProjectFile(path, 96); }
 };
 
 TEST_F(SaveProjectTest, SaveAsAddsTheExtensionUnlessItIsThereInAnyCase) {
   struct Case {
-    const char *typed;
-    const char *written;
+    const char* typed;
+    const char* written;
   };
-  const Case cases[] = {{"banner", "banner.tsw"},
-                        {"banner.TSW", "banner.TSW"},
-                        {"banner.tsw.bak", "banner.tsw.bak.tsw"}};
-  for (const Case &c : cases) {
+  const Case cases[] = {{"banner", "banner.tsw"}, {"banner.TSW", "banner.TSW"}, {"banner.tsw.bak", "banner.tsw.bak.tsw"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ScratchFolder target;
     ui.asked.clear();
     ui.files = {{target / c.typed, 0}};
     Trigger("Save project As");
-    ASSERT_EQ(ui.asked.size(), 1u); // the target is new: no question
+    ASSERT_EQ(ui.asked.size(), 1u);  // the target is new: no question
     EXPECT_EQ(ui.last().kind, "save");
     EXPECT_EQ(ui.last().title, "Save project");
     EXPECT_EQ(ui.last().text, kProjectFilter);
     EXPECT_EQ(ui.last().filterIndex, 0);
     EXPECT_EQ(target.Listing(), std::vector<std::string>{c.written});
     EXPECT_EQ(Read(target / c.written).error, ProjectReadError::None);
-    EXPECT_EQ(window->windowTitle(),
-              QString(c.written) + " - Tandrel Stripewright v2.1");
+    EXPECT_EQ(window->windowTitle(), QString(c.written) + " - Tandrel Stripewright v2.1");
     EXPECT_EQ(window->project().ProjectPath, target / c.written);
   }
 }
@@ -85,9 +77,7 @@ TEST_F(SaveProjectTest, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo) {
   ASSERT_EQ(ui.asked.size(), 2u);
   EXPECT_EQ(ui.last().kind, "question");
   EXPECT_EQ(ui.last().title, "Please confirm");
-  EXPECT_EQ(
-      ui.last().text,
-      "The file already exists. Would you like to replace the existing file?");
+  EXPECT_EQ(ui.last().text, "The file already exists. Would you like to replace the existing file?");
   EXPECT_EQ(ReadFileText(target), "keep me");
   EXPECT_EQ(window->windowTitle(), "Tandrel Stripewright v2.1");
   EXPECT_EQ(window->project().ProjectPath, "");
@@ -118,17 +108,14 @@ TEST_F(SaveProjectTest, SaveRewritesTheProjectFileWithoutAsking) {
     SCOPED_TRACE(deleted ? "file deleted" : "file present");
     StepBar(EffectRows()[0].transparencyBar, Qt::Key_PageUp);
     const int expected = EffectRows()[0].transparencyBar->value();
-    if (deleted)
-      std::filesystem::remove(path);
+    if (deleted) std::filesystem::remove(path);
     Trigger("Save project");
     EXPECT_TRUE(ui.asked.empty());
     const ProjectReadResult read = Read(path);
     ASSERT_EQ(read.error, ProjectReadError::None);
-    EXPECT_EQ(read.project.effect(EffectKind::InnerGlow).Transparency,
-              expected);
+    EXPECT_EQ(read.project.effect(EffectKind::InnerGlow).Transparency, expected);
     EXPECT_EQ(read.project.LayerOrder.size(), 3u);
-    EXPECT_EQ(window->windowTitle(),
-              "night-owl.tsw - Tandrel Stripewright v2.1");
+    EXPECT_EQ(window->windowTitle(), "night-owl.tsw - Tandrel Stripewright v2.1");
   }
 }
 
@@ -154,8 +141,7 @@ TEST_F(SaveProjectTest, AFolderThatDoesNotExistGivesAnErrorAndNoFile) {
 
 TEST_F(SaveProjectTest, SaveIntoAFolderRemovedMeanwhileGivesAnError) {
   std::filesystem::create_directory(folder / "bars");
-  std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/classic.tsw",
-                             folder / "bars/classic.tsw");
+  std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/classic.tsw", folder / "bars/classic.tsw");
   window->OpenProject(folder / "bars/classic.tsw");
   std::filesystem::remove_all(folder / "bars");
   ui.asked.clear();
@@ -173,7 +159,7 @@ TEST_F(SaveProjectTest, SavedValuesComeBackWhenReopened) {
   QTest::mouseClick(EffectRows()[2].check, Qt::LeftButton, {}, QPoint(6, 7));
   ui.colors = {MakeRgb(9, 8, 7)};
   EffectRows()[0].colorButton->click();
-  QLineEdit *field = ColorFields()[4];
+  QLineEdit* field = ColorFields()[4];
   field->setFocus();
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(field, "300");
@@ -190,13 +176,12 @@ TEST_F(SaveProjectTest, SavedValuesComeBackWhenReopened) {
   EXPECT_EQ(EffectRows()[1].transparencyBar->value(), 255);
   EXPECT_FALSE(EffectRows()[2].check->isChecked());
   EXPECT_FALSE(EffectRows()[2].combo->isEnabled());
-  EXPECT_EQ(window->project().effect(EffectKind::InnerGlow).Color,
-            MakeRgb(9, 8, 7));
+  EXPECT_EQ(window->project().effect(EffectKind::InnerGlow).Color, MakeRgb(9, 8, 7));
   EXPECT_EQ(ColorBars()[4]->value(), 255);
   EXPECT_EQ(ColorFields()[4]->text(), "255");
   EXPECT_EQ(LayerList()->topLevelItemCount(), 3);
   EXPECT_EQ(window->renderTargets().userbar, userbar);
 }
 
-} // namespace
-} // namespace tsw::test
+}  // namespace
+}  // namespace tsw::test

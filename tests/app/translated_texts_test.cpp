@@ -43,23 +43,16 @@ const QString kCloseMark = QStringLiteral("»");
 // Marks the program's texts (contexts "tsw::..."); Qt's own texts, the key
 // names the shortcuts are read with among them, are left alone.
 class MarkingTranslator : public QTranslator {
-public:
+ public:
   bool isEmpty() const override { return false; }
-  QString translate(const char *context, const char *source, const char *,
-                    int) const override {
-    if (!QByteArray(context).startsWith("tsw::"))
-      return {};
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (!QByteArray(context).startsWith("tsw::")) return {};
     return kOpenMark + QString::fromUtf8(source) + kCloseMark;
   }
 };
 
-bool Marked(const QString &text) {
-  return text.size() > 2 && text.startsWith(kOpenMark) &&
-         text.endsWith(kCloseMark);
-}
-bool Marked(const std::string &text) {
-  return Marked(QString::fromStdString(text));
-}
+bool Marked(const QString& text) { return text.size() > 2 && text.startsWith(kOpenMark) && text.endsWith(kCloseMark); }
+bool Marked(const std::string& text) { return Marked(QString::fromStdString(text)); }
 
 // The texts a window and everything in it show, read the way the user sees
 // them. `data` are controls and texts that hold the user's own words.
@@ -69,50 +62,36 @@ struct ShownTexts {
 
   ShownTexts() = default;
 
-  ShownTexts(QWidget *root, const std::set<const QObject *> &dataControls = {},
-             const QStringList &dataTexts = {}) {
-    auto add = [&](const QString &where, const QString &text) {
-      if (text.isEmpty() || dataTexts.contains(text))
-        return;
+  ShownTexts(QWidget* root, const std::set<const QObject*>& dataControls = {}, const QStringList& dataTexts = {}) {
+    auto add = [&](const QString& where, const QString& text) {
+      if (text.isEmpty() || dataTexts.contains(text)) return;
       all << text;
-      if (!Marked(text))
-        unmarked << where + ": " + text;
+      if (!Marked(text)) unmarked << where + ": " + text;
     };
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
-    for (QWidget *w : widgets) {
-      if (dataControls.count(w) != 0)
-        continue;
-      const QString where = QString::fromLatin1(w->metaObject()->className()) +
-                            " " + w->objectName();
-      if (w->isWindow())
-        add(where + " title", w->windowTitle());
+    for (QWidget* w : widgets) {
+      if (dataControls.count(w) != 0) continue;
+      const QString where = QString::fromLatin1(w->metaObject()->className()) + " " + w->objectName();
+      if (w->isWindow()) add(where + " title", w->windowTitle());
       add(where + " tooltip", w->toolTip());
-      if (auto *button = qobject_cast<QAbstractButton *>(w))
-        add(where, button->text());
-      if (auto *label = qobject_cast<QLabel *>(w))
-        add(where, label->text());
-      if (auto *group = qobject_cast<QGroupBox *>(w))
-        add(where, group->title());
-      if (auto *tabs = qobject_cast<QTabWidget *>(w))
-        for (int i = 0; i < tabs->count(); ++i)
-          add(where + " tab", tabs->tabText(i));
-      if (auto *combo = qobject_cast<QComboBox *>(w))
-        for (int i = 0; i < combo->count(); ++i)
-          add(where + " entry", combo->itemText(i));
-      if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
-        for (int c = 0; c < tree->columnCount(); ++c)
-          add(where + " header", tree->headerItem()->text(c));
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) add(where, button->text());
+      if (auto* label = qobject_cast<QLabel*>(w)) add(where, label->text());
+      if (auto* group = qobject_cast<QGroupBox*>(w)) add(where, group->title());
+      if (auto* tabs = qobject_cast<QTabWidget*>(w))
+        for (int i = 0; i < tabs->count(); ++i) add(where + " tab", tabs->tabText(i));
+      if (auto* combo = qobject_cast<QComboBox*>(w))
+        for (int i = 0; i < combo->count(); ++i) add(where + " entry", combo->itemText(i));
+      if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        for (int c = 0; c < tree->columnCount(); ++c) add(where + " header", tree->headerItem()->text(c));
         // The first column holds the layers' names.
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-          for (int c = 1; c < tree->columnCount(); ++c)
-            add(where + " row", tree->topLevelItem(i)->text(c));
+          for (int c = 1; c < tree->columnCount(); ++c) add(where + " row", tree->topLevelItem(i)->text(c));
       }
-      if (auto *menu = qobject_cast<QMenu *>(w)) {
+      if (auto* menu = qobject_cast<QMenu*>(w)) {
         add(where + " menu", menu->title());
-        for (QAction *action : menu->actions())
-          if (!action->isSeparator())
-            add(where + " item", action->text());
+        for (QAction* action : menu->actions())
+          if (!action->isSeparator()) add(where + " item", action->text());
       }
     }
   }
@@ -122,13 +101,12 @@ struct ShownTexts {
 // event loop is running (a dialog's own, say); `seen` tells that it ran.
 // The caller waits in that event loop, so `seen` outlives the wait.
 template <typename Window>
-void WhenOpen(bool &seen, std::function<void(Window &)> act) {
-  auto *poll = new QTimer;
+void WhenOpen(bool& seen, std::function<void(Window&)> act) {
+  auto* poll = new QTimer;
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, [poll, &seen, act] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *window = qobject_cast<Window *>(w);
-          window != nullptr && window->isVisible()) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<Window*>(w); window != nullptr && window->isVisible()) {
         poll->stop();
         poll->deleteLater();
         seen = true;
@@ -137,14 +115,13 @@ void WhenOpen(bool &seen, std::function<void(Window &)> act) {
       }
   });
   poll->start();
-  QTimer::singleShot(5000, poll,
-                     &QObject::deleteLater); // gives up when none opens
+  QTimer::singleShot(5000, poll, &QObject::deleteLater);  // gives up when none opens
 }
 
 // Installs the marking translator before the main window is built and
 // removes it again when the test ends.
 class TranslatedTexts : public EditorTest {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator_));
     EditorTest::SetUp();
@@ -158,16 +135,14 @@ protected:
   // The texts of the layer dialog the Add button opens for a layer of
   // `type` (0 text, 1 image); `fill` then fills the dialog and accepts it.
   template <typename Dialog>
-  ShownTexts AddLayer(const QString &name, int type,
-                      std::function<void(Dialog &)> fill) {
+  ShownTexts AddLayer(const QString& name, int type, std::function<void(Dialog&)> fill) {
     LayerNameField()->setText(name);
     LayerTypeCombo()->setCurrentIndex(type);
     std::optional<ShownTexts> texts;
     bool seen = false;
-    WhenOpen<Dialog>(seen, [&](Dialog &d) {
-      std::set<const QObject *> userTexts;
-      if constexpr (std::is_same_v<Dialog, TextLayerDialog>)
-        userTexts.insert(d.fontDescription); // checked apart
+    WhenOpen<Dialog>(seen, [&](Dialog& d) {
+      std::set<const QObject*> userTexts;
+      if constexpr (std::is_same_v<Dialog, TextLayerDialog>) userTexts.insert(d.fontDescription);  // checked apart
       texts.emplace(&d, userTexts);
       fill(d);
       QTest::mouseClick(d.acceptButton, Qt::LeftButton);
@@ -186,30 +161,24 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
   const std::string picture = folder / "logo.png";
   ASSERT_TRUE(WriteImageFile(Image(4, 2, 24), picture, ExportFormat::Png));
 
-  const ShownTexts textDialog =
-      AddLayer<TextLayerDialog>("Title", 0, [](TextLayerDialog &d) {
-        // The font description is the font's name and size and a style word.
-        EXPECT_EQ(d.fontDescription->text().toStdString(),
-                  "Arial, 8, «regular»");
-        d.textField->setText("Hello");
-      });
-  const ShownTexts imageDialog =
-      AddLayer<ImageLayerDialog>("Logo", 1, [&](ImageLayerDialog &d) {
-        d.pathField->setText(QString::fromStdString(picture));
-      });
+  const ShownTexts textDialog = AddLayer<TextLayerDialog>("Title", 0, [](TextLayerDialog& d) {
+    // The font description is the font's name and size and a style word.
+    EXPECT_EQ(d.fontDescription->text().toStdString(), "Arial, 8, «regular»");
+    d.textField->setText("Hello");
+  });
+  const ShownTexts imageDialog = AddLayer<ImageLayerDialog>(
+      "Logo", 1, [&](ImageLayerDialog& d) { d.pathField->setText(QString::fromStdString(picture)); });
   ASSERT_EQ(LayerList()->topLevelItemCount(), 2);
 
-  std::set<const QObject *> userTexts;
-  for (const auto &row : EffectRows())
-    userTexts.insert(row.combo);
+  std::set<const QObject*> userTexts;
+  for (const auto& row : EffectRows()) userTexts.insert(row.combo);
   // The title is the program's name and version.
-  const ShownTexts main(window.get(), userTexts,
-                        {QString::fromStdString(ProgramTitle()), "1) one.tsw"});
+  const ShownTexts main(window.get(), userTexts, {QString::fromStdString(ProgramTitle()), "1) one.tsw"});
 
   struct Case {
-    const char *what;
-    const ShownTexts &texts;
-    QStringList expected; // a few of the texts, one of each kind
+    const char* what;
+    const ShownTexts& texts;
+    QStringList expected;  // a few of the texts, one of each kind
   };
   const Case cases[] = {
       {"main window",
@@ -237,19 +206,15 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
         "«Send layer to the background»"}},
       {"text layer dialog",
        textDialog,
-       {"«Add text layer»", "«Text content:»", "«Use custom font:»",
-        "«Choose font»", "«Cancel»", "«Accept»"}},
+       {"«Add text layer»", "«Text content:»", "«Use custom font:»", "«Choose font»", "«Cancel»", "«Accept»"}},
       {"image layer dialog",
        imageDialog,
-       {"«Add image layer»", "«Browse»", "«Flip image around the Y axis»",
-        "«Cancel»", "«Accept»"}},
+       {"«Add image layer»", "«Browse»", "«Flip image around the Y axis»", "«Cancel»", "«Accept»"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_TRUE(c.texts.unmarked.isEmpty())
-        << c.texts.unmarked.join("\n").toStdString();
-    for (const QString &text : c.expected)
-      EXPECT_TRUE(c.texts.all.contains(text)) << text.toStdString();
+    EXPECT_TRUE(c.texts.unmarked.isEmpty()) << c.texts.unmarked.join("\n").toStdString();
+    for (const QString& text : c.expected) EXPECT_TRUE(c.texts.all.contains(text)) << text.toStdString();
   }
   // The user's texts are shown as they are.
   EXPECT_EQ(LayerList()->topLevelItem(0)->text(0), "Title");
@@ -258,29 +223,28 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
 }
 
 TEST_F(TranslatedTexts, MessagesQuestionsAndChoosers) {
-  const std::string empty = folder / "empty.tsw",
-                    notAProject = folder / "notes.tsw";
+  const std::string empty = folder / "empty.tsw", notAProject = folder / "notes.tsw";
   WriteFileBytes(empty, "");
   WriteFileBytes(notAProject, "[Other]\r\nKey = 1\r\n");
   // Opens the layer dialog of `type` from the Add button and works it with
   // `act`, which must end it.
-  auto inLayerDialog = [&](int type, std::function<void(QDialog &)> act) {
+  auto inLayerDialog = [&](int type, std::function<void(QDialog&)> act) {
     LayerNameField()->setText("Name");
     LayerTypeCombo()->setCurrentIndex(type);
     bool seen = false;
     if (type == 0)
-      WhenOpen<TextLayerDialog>(seen, [act](TextLayerDialog &d) { act(d); });
+      WhenOpen<TextLayerDialog>(seen, [act](TextLayerDialog& d) { act(d); });
     else
-      WhenOpen<ImageLayerDialog>(seen, [act](ImageLayerDialog &d) { act(d); });
+      WhenOpen<ImageLayerDialog>(seen, [act](ImageLayerDialog& d) { act(d); });
     QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
     EXPECT_TRUE(seen) << "no layer dialog opened";
   };
 
   struct Case {
-    const char *command;
+    const char* command;
     std::function<void()> run;
-    std::vector<std::string> kinds; // what was asked, in order
-    QString lastText; // the last text or filter asked, before it was marked
+    std::vector<std::string> kinds;  // what was asked, in order
+    QString lastText;                // the last text or filter asked, before it was marked
   };
   const Case cases[] = {
       {"new", [&] { window->ResetProject(true); }, {"question"}, {}},
@@ -291,8 +255,7 @@ TEST_F(TranslatedTexts, MessagesQuestionsAndChoosers) {
          window->OpenProject({});
        },
        {"question", "open", "message"},
-       "The file you have chosen is empty. Please choose a valid project "
-       "file."},
+       "The file you have chosen is empty. Please choose a valid project file."},
       {"open a file that is not a project",
        [&] { window->OpenProject(notAProject); },
        {"message"},
@@ -332,9 +295,8 @@ TEST_F(TranslatedTexts, MessagesQuestionsAndChoosers) {
        "Please select (click) a layer from the list first!"},
       {"text layer without text",
        [&] {
-         inLayerDialog(0, [](QDialog &d) {
-           QTest::mouseClick(static_cast<TextLayerDialog &>(d).acceptButton,
-                             Qt::LeftButton);
+         inLayerDialog(0, [](QDialog& d) {
+           QTest::mouseClick(static_cast<TextLayerDialog&>(d).acceptButton, Qt::LeftButton);
            d.reject();
          });
        },
@@ -342,8 +304,8 @@ TEST_F(TranslatedTexts, MessagesQuestionsAndChoosers) {
        "Please fill in the text please!"},
       {"image layer: browse, then accept without a file",
        [&] {
-         inLayerDialog(1, [](QDialog &d) {
-           auto &dialog = static_cast<ImageLayerDialog &>(d);
+         inLayerDialog(1, [](QDialog& d) {
+           auto& dialog = static_cast<ImageLayerDialog&>(d);
            QTest::mouseClick(dialog.browseButton, Qt::LeftButton);
            QTest::mouseClick(dialog.acceptButton, Qt::LeftButton);
            d.reject();
@@ -353,21 +315,19 @@ TEST_F(TranslatedTexts, MessagesQuestionsAndChoosers) {
        "Please choose an image file!"},
       {"quit, answered No", [&] { window->close(); }, {"question"}, {}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ui.asked.clear();
     c.run();
     std::vector<std::string> kinds;
-    for (const auto &asked : ui.asked) {
+    for (const auto& asked : ui.asked) {
       kinds.push_back(asked.kind);
-      EXPECT_TRUE(Marked(asked.title))
-          << asked.kind << " title: " << asked.title;
+      EXPECT_TRUE(Marked(asked.title)) << asked.kind << " title: " << asked.title;
       EXPECT_TRUE(Marked(asked.text)) << asked.kind << " text: " << asked.text;
     }
     EXPECT_EQ(kinds, c.kinds);
     if (!c.lastText.isEmpty()) {
-      EXPECT_EQ(ui.last().text,
-                (kOpenMark + c.lastText + kCloseMark).toStdString());
+      EXPECT_EQ(ui.last().text, (kOpenMark + c.lastText + kCloseMark).toStdString());
     }
   }
 }
@@ -377,7 +337,7 @@ TEST_F(TranslatedTexts, AboutPreferencesFontChooserAndCrashWindows) {
   about.totalMemory = [] { return std::uint64_t{1} << 30; };
   AboutWindow aboutWindow(about);
 
-  EditorEnvironment &env = window->environment();
+  EditorEnvironment& env = window->environment();
   PreferencesContext preferences;
   preferences.ui = &ui;
   preferences.settings = &env.settings;
@@ -389,59 +349,45 @@ TEST_F(TranslatedTexts, AboutPreferencesFontChooserAndCrashWindows) {
   CrashWindow crashWindow("Log line\r\n");
 
   struct Case {
-    const char *window;
+    const char* window;
     ShownTexts texts;
     QStringList expected;
   };
   const Case cases[] = {
-      {"about",
-       ShownTexts(&aboutWindow),
-       {"«About TSW»", "«Donate»", "«Website»", "«Close»"}},
+      {"about", ShownTexts(&aboutWindow), {"«About TSW»", "«Donate»", "«Website»", "«Close»"}},
       {"preferences",
        ShownTexts(&preferencesDialog),
-       {"«TSW Preferences»", "«Remember recently used projects»", "«Close»",
-        "«OK»"}},
-      {"crash",
-       ShownTexts(&crashWindow),
-       {"«Tandrel Stripewright Error Log»", "«Copy to clipboard»", "«Quit»"}},
+       {"«TSW Preferences»", "«Remember recently used projects»", "«Close»", "«OK»"}},
+      {"crash", ShownTexts(&crashWindow), {"«Tandrel Stripewright Error Log»", "«Copy to clipboard»", "«Quit»"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
-    EXPECT_TRUE(c.texts.unmarked.isEmpty())
-        << c.texts.unmarked.join("\n").toStdString();
-    for (const QString &text : c.expected)
-      EXPECT_TRUE(c.texts.all.contains(text)) << text.toStdString();
+    EXPECT_TRUE(c.texts.unmarked.isEmpty()) << c.texts.unmarked.join("\n").toStdString();
+    for (const QString& text : c.expected) EXPECT_TRUE(c.texts.all.contains(text)) << text.toStdString();
   }
-  EXPECT_EQ(crashWindow.apologyLabel->text().toStdString(),
-            CrashApologyText().toStdString());
+  EXPECT_EQ(crashWindow.apologyLabel->text().toStdString(), CrashApologyText().toStdString());
   EXPECT_EQ(CrashApologyText().toStdString(),
-            "«We are sorry, but an error has been detected in the program. TSW "
-            "has collected information about the "
-            "error. Please send this log in an e-mail to " TSW_SUPPORT_EMAIL
-            " for investigation.»");
-  EXPECT_EQ(CrashText(kCrashMessageTitle).toStdString(),
-            "«Tandrel Stripewright error detected»");
+            "«We are sorry, but an error has been detected in the program. TSW has collected information about the "
+            "error. Please send this log in an e-mail to " TSW_SUPPORT_EMAIL " for investigation.»");
+  EXPECT_EQ(CrashText(kCrashMessageTitle).toStdString(), "«Tandrel Stripewright error detected»");
 
   // The preferences' messages: without a settings file, then with one.
   struct Message {
-    const char *title;
-    const char *text;
+    const char* title;
+    const char* text;
   };
-  for (const Message &expected :
-       {Message{"Warning", kSettingsNotUpdatedMessage},
-        Message{"Information", kRestartMessage}}) {
+  for (const Message& expected :
+       {Message{"Warning", kSettingsNotUpdatedMessage}, Message{"Information", kRestartMessage}}) {
     QTest::mouseClick(preferencesDialog.okButton, Qt::LeftButton);
-    EXPECT_EQ(ui.last().title,
-              (kOpenMark + expected.title + kCloseMark).toStdString());
-    EXPECT_EQ(ui.last().text,
-              (kOpenMark + expected.text + kCloseMark).toStdString());
+    EXPECT_EQ(ui.last().title, (kOpenMark + expected.title + kCloseMark).toStdString());
+    EXPECT_EQ(ui.last().text, (kOpenMark + expected.text + kCloseMark).toStdString());
     WriteFileBytes(ConfigFilePath(env.data.DataFolder), "[MainSettings]\r\n");
   }
 
   // Qt's font chooser, with a title of ours.
   QString fontTitle;
   bool seen = false;
-  WhenOpen<QFontDialog>(seen, [&](QFontDialog &d) {
+  WhenOpen<QFontDialog>(seen, [&](QFontDialog& d) {
     fontTitle = d.windowTitle();
     d.reject();
   });
@@ -450,5 +396,5 @@ TEST_F(TranslatedTexts, AboutPreferencesFontChooserAndCrashWindows) {
   EXPECT_EQ(fontTitle.toStdString(), "«Font»");
 }
 
-} // namespace
-} // namespace tsw::test
+}  // namespace
+}  // namespace tsw::test

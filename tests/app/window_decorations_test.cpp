@@ -14,18 +14,16 @@
 namespace tsw::test {
 namespace {
 
-constexpr Qt::WindowFlags kButtons =
-    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-    Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+constexpr Qt::WindowFlags kButtons = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                     Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
 
 TEST_F(EditorTest, TheMainWindowHasATitleBarWithMinimiseAndCloseOnly) {
   const Qt::WindowFlags flags = window->windowFlags();
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
   // Without the customise hint the platform adds the buttons it likes.
   EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
-  EXPECT_EQ(flags & (kButtons | Qt::WindowTitleHint),
-            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  EXPECT_EQ(flags & (kButtons | Qt::WindowTitleHint), Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
 }
 
@@ -45,12 +43,9 @@ TEST(LayerDialogFrames, TitleBarOnlyAndCloseOrEscapeCancel) {
     ImageLayerDialog image(nullptr, ui, nullptr);
     text.textField->setText("Hi");
     image.pathField->setText("/nowhere.png");
-    for (QDialog *dialog :
-         {static_cast<QDialog *>(&text), static_cast<QDialog *>(&image)}) {
+    for (QDialog* dialog : {static_cast<QDialog*>(&text), static_cast<QDialog*>(&image)}) {
       const std::string title = dialog->windowTitle().toStdString();
-      EXPECT_EQ(dialog->windowFlags(),
-                Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-          << title;
+      EXPECT_EQ(dialog->windowFlags(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) << title;
       dialog->show();
       if (escape)
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -61,9 +56,9 @@ TEST(LayerDialogFrames, TitleBarOnlyAndCloseOrEscapeCancel) {
     }
     EXPECT_FALSE(text.takeResult());
     EXPECT_FALSE(image.takeResult());
-    EXPECT_TRUE(ui.asked.empty()); // no check ran, as Accept's would
+    EXPECT_TRUE(ui.asked.empty());  // no check ran, as Accept's would
   }
 }
 
-} // namespace
-} // namespace tsw::test
+}  // namespace
+}  // namespace tsw::test
