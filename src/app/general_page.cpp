@@ -1,12 +1,14 @@
-// Page "General": the three effect rows and the border.
+#include "app/general_page.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include "app/icon_set.h"
-#include "app/main_window.h"
+#include "app/text_convert.h"
 
 namespace tsw {
 namespace {
@@ -21,93 +23,101 @@ struct RowNames {
   const char* bar;
 };
 constexpr RowNames kRowNames[3] = {
-    {"GlowCheck", QT_TRANSLATE_NOOP("tsw::MainWindow", "Add inner glow effect"), "GlowCombo", "GlowColorButton",
+    {"GlowCheck", QT_TRANSLATE_NOOP("tsw::GeneralPage", "Add inner glow effect"), "GlowCombo", "GlowColorButton",
      "GlowFlipVertButton", "GlowFlipHorizButton", "GlowTransparencyBar"},
-    {"ScanlineCheck", QT_TRANSLATE_NOOP("tsw::MainWindow", "Add scanlines effect"), "ScanlineCombo",
+    {"ScanlineCheck", QT_TRANSLATE_NOOP("tsw::GeneralPage", "Add scanlines effect"), "ScanlineCombo",
      "ScanlineColorButton", "ScanlineFlipVertButton", "ScanlineFlipHorizButton", "ScanlineTransparencyBar"},
-    {"HighlightCheck", QT_TRANSLATE_NOOP("tsw::MainWindow", "Add highlight effect"), "HighlightCombo",
+    {"HighlightCheck", QT_TRANSLATE_NOOP("tsw::GeneralPage", "Add highlight effect"), "HighlightCombo",
      "HighlightColorButton", "HighlightFlipVertButton", "HighlightFlipHorizButton", "HighlightTransparencyBar"},
 };
 
 }  // namespace
 
-QWidget* MainWindow::BuildGeneralPage() {
-  auto* page = new QWidget;
+GeneralPage::GeneralPage(const EffectCatalogs& catalogs, QWidget* parent) : QWidget(parent) {
   for (EffectKind kind : kEffectKinds) {
     const int k = static_cast<int>(kind);
     const int top = 100 * k;
     const RowNames& names = kRowNames[k];
-    EffectRow& row = EffectRows[static_cast<std::size_t>(k)];
-    row.check = new QCheckBox(tr(names.caption), page);
+    EffectRow& row = rows_[static_cast<std::size_t>(k)];
+    row.check = new QCheckBox(tr(names.caption), this);
     row.check->setObjectName(names.check);
     row.check->setGeometry(12, 13 + top, 375, 15);
-    row.combo = new QComboBox(page);
+    row.combo = new QComboBox(this);
     row.combo->setObjectName(names.combo);
     row.combo->setGeometry(12, 33 + top, 285, 20);
-    row.colorButton = MakeIconButton(page, names.color, 302, 31 + top, kIconChooseColor, tr("Choose color"));
-    row.flipVertButton = MakeIconButton(page, names.flipVert, 332, 31 + top, kIconFlipVertical, tr("Flip vertical"));
+    row.colorButton = MakeIconButton(this, names.color, 302, 31 + top, kIconChooseColor, tr("Choose color"));
+    row.flipVertButton = MakeIconButton(this, names.flipVert, 332, 31 + top, kIconFlipVertical, tr("Flip vertical"));
     row.flipHorizButton =
-        MakeIconButton(page, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, tr("Flip horizontal"));
-    row.transparencyBar = new QSlider(Qt::Horizontal, page);
+        MakeIconButton(this, names.flipHoriz, 362, 31 + top, kIconFlipHorizontal, tr("Flip horizontal"));
+    row.transparencyBar = new QSlider(Qt::Horizontal, this);
     row.transparencyBar->setObjectName(names.bar);
     row.transparencyBar->setGeometry(12, 63 + top, 375, 20);
     row.transparencyBar->setRange(0, 255);
     row.transparencyBar->setToolTip(tr("Set transparency"));
-    auto* separator = new QFrame(page);
+    auto* separator = new QFrame(this);
     separator->setObjectName("EffectSeparator");
     separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     separator->setGeometry(12, 95 + top, 375, 10);
+    for (const EffectDefinition* entry : EffectChoiceOrder(kind, catalogs.of(kind)))
+      row.combo->addItem(FromProjectText(entry->Name), entry->EntryId);
 
-    connect(row.check, &QCheckBox::clicked, this, [this, kind] { OnEffectCheck(kind); });
-    connect(row.combo, &QComboBox::activated, this, [this] { RenderUserbar(); });
-    connect(row.colorButton, &QPushButton::clicked, this, [this, kind] { OnEffectColor(kind); });
-    connect(row.flipVertButton, &QPushButton::clicked, this, [this, kind] { OnEffectFlip(kind, true); });
-    connect(row.flipHorizButton, &QPushButton::clicked, this, [this, kind] { OnEffectFlip(kind, false); });
-    // Every step of a drag renders, so the preview follows the thumb.
-    connect(row.transparencyBar, &QSlider::valueChanged, this, [this] { RenderUserbar(); });
+    connect(row.check, &QCheckBox::clicked, this, [this, row] {
+      SetRowEnabled(row);
+      emit changed();
+    });
+    connect(row.combo, &QComboBox::activated, this, &GeneralPage::changed);
+    connect(row.colorButton, &QPushButton::clicked, this, [this, kind] { emit colorClicked(kind); });
+    connect(row.flipVertButton, &QPushButton::clicked, this, [this, kind] { emit flipClicked(kind, true); });
+    connect(row.flipHorizButton, &QPushButton::clicked, this, [this, kind] { emit flipClicked(kind, false); });
+    // Every step of a drag counts, so the preview follows the thumb.
+    connect(row.transparencyBar, &QSlider::valueChanged, this, &GeneralPage::changed);
   }
-  BorderCheck = new QCheckBox(tr("Add borders to the userbar"), page);
-  BorderCheck->setObjectName("BorderCheck");
-  BorderCheck->setGeometry(12, 313, 345, 15);
-  BorderColorButton = MakeIconButton(page, "BorderColorButton", 362, 308, kIconChooseColor, tr("Choose color"));
-  connect(BorderCheck, &QCheckBox::clicked, this, [this] {
+  borderCheck_ = new QCheckBox(tr("Add borders to the userbar"), this);
+  borderCheck_->setObjectName("BorderCheck");
+  borderCheck_->setGeometry(12, 313, 345, 15);
+  borderColorButton_ = MakeIconButton(this, "BorderColorButton", 362, 308, kIconChooseColor, tr("Choose color"));
+  connect(borderCheck_, &QCheckBox::clicked, this, [this] {
     SetBorderEnabled();
-    RenderUserbar();
+    emit changed();
   });
-  connect(BorderColorButton, &QPushButton::clicked, this, [this] { OnBorderColor(); });
-  return page;
+  connect(borderColorButton_, &QPushButton::clicked, this, &GeneralPage::borderColorClicked);
 }
 
-void MainWindow::OnEffectCheck(EffectKind kind) {
-  SetEffectRowEnabled(kind);
-  RenderUserbar();
-}
-
-void MainWindow::OnEffectColor(EffectKind kind) {
-  EffectSlot& slot = project_.effect(kind);
-  if (const auto chosen = env_.ui->chooseColor(slot.Color)) {
-    slot.Color = *chosen;
-    RenderUserbar();
+void GeneralPage::show(const Project& project) {
+  for (EffectKind kind : kEffectKinds) {
+    const EffectRow& row = rows_[static_cast<std::size_t>(kind)];
+    const EffectSlot& slot = project.effect(kind);
+    const QSignalBlocker b1(row.check), b2(row.combo), b3(row.transparencyBar);
+    row.check->setChecked(slot.Enabled == 1);
+    // A position the list does not have leaves it with nothing chosen.
+    row.combo->setCurrentIndex(slot.EntryIndex >= 0 && slot.EntryIndex < row.combo->count() ? slot.EntryIndex : -1);
+    row.transparencyBar->setValue(slot.Transparency);
+    SetRowEnabled(row);
   }
+  const QSignalBlocker block(borderCheck_);
+  borderCheck_->setChecked(project.AddBorders == 1);
+  SetBorderEnabled();
 }
 
-void MainWindow::OnEffectFlip(EffectKind kind, bool vertical) {
-  EffectSlot& slot = project_.effect(kind);
-  if (vertical) {
-    slot.PendingFlipVert = 1;
-    slot.FlippedVert = slot.FlippedVert == 0 ? 1 : 0;
-  } else {
-    slot.PendingFlipHoriz = 1;
-    slot.FlippedHoriz = slot.FlippedHoriz == 0 ? 1 : 0;
+void GeneralPage::applyTo(Project& project) const {
+  for (EffectKind kind : kEffectKinds) {
+    const EffectRow& row = rows_[static_cast<std::size_t>(kind)];
+    EffectSlot& slot = project.effect(kind);
+    slot.Enabled = row.check->isChecked() ? 1 : 0;
+    slot.EntryIndex = row.combo->currentIndex();
+    slot.Transparency = row.transparencyBar->value();
   }
-  RenderUserbar();
+  project.AddBorders = borderCheck_->isChecked() ? 1 : 0;
 }
 
-void MainWindow::OnBorderColor() {
-  if (const auto chosen = env_.ui->chooseColor(project_.BordersColor)) {
-    project_.BordersColor = *chosen;
-    RenderUserbar();
-  }
+void GeneralPage::SetRowEnabled(const EffectRow& row) {
+  const bool on = row.check->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(row.combo), static_cast<QWidget*>(row.colorButton),
+                     static_cast<QWidget*>(row.flipVertButton), static_cast<QWidget*>(row.flipHorizButton),
+                     static_cast<QWidget*>(row.transparencyBar)})
+    w->setEnabled(on);
 }
+
+void GeneralPage::SetBorderEnabled() { borderColorButton_->setEnabled(borderCheck_->isChecked()); }
 
 }  // namespace tsw

@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "app/background_page.h"
+#include "app/general_page.h"
 #include "app/icon_set.h"
 #include "app/image_convert.h"
 #include "app/preview_label.h"
@@ -44,8 +46,16 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   SettingsPanel = new QTabWidget(central);
   SettingsPanel->setObjectName("SettingsPanel");
   SettingsPanel->setGeometry(5, 5, 405, 365);
-  SettingsPanel->addTab(BuildGeneralPage(), IconSet(kIconTabGeneral), tr("General"));
-  SettingsPanel->addTab(BuildBackgroundPage(), IconSet(kIconTabBackground), tr("Background"));
+  generalPage_ = new GeneralPage(env_.catalogs);
+  connect(generalPage_, &GeneralPage::changed, this, [this] { RenderUserbar(); });
+  connect(generalPage_, &GeneralPage::colorClicked, this, [this](EffectKind kind) { OnEffectColor(kind); });
+  connect(generalPage_, &GeneralPage::flipClicked, this,
+          [this](EffectKind kind, bool vertical) { OnEffectFlip(kind, vertical); });
+  connect(generalPage_, &GeneralPage::borderColorClicked, this, [this] { OnBorderColor(); });
+  SettingsPanel->addTab(generalPage_, IconSet(kIconTabGeneral), tr("General"));
+  backgroundPage_ = new BackgroundPage;
+  connect(backgroundPage_, &BackgroundPage::changed, this, [this] { RenderUserbar(); });
+  SettingsPanel->addTab(backgroundPage_, IconSet(kIconTabBackground), tr("Background"));
   SettingsPanel->addTab(BuildLayersPage(), IconSet(kIconLayers), tr("Layers"));
 
   PreviewFrame = new QFrame(central);
@@ -69,12 +79,6 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::FillLists() {
-  for (EffectKind kind : kEffectKinds) {
-    QComboBox* combo = EffectRows[static_cast<std::size_t>(kind)].combo;
-    for (const EffectDefinition* entry : EffectChoiceOrder(kind, env_.catalogs.of(kind)))
-      combo->addItem(FromProjectText(entry->Name), entry->EntryId);
-  }
-  GradientTypeCombo->addItems({tr("Vertical"), tr("Horizontal")});
   LayerList->setHeaderLabels({tr("Layer name"), tr("Type")});
   LayerList->setColumnWidth(0, 200);
   LayerList->setColumnWidth(1, 165);
@@ -88,21 +92,8 @@ void MainWindow::FillLists() {
 }
 
 void MainWindow::SyncControlsToProject() {
-  for (EffectKind kind : kEffectKinds) {
-    const EffectRow& row = EffectRows[static_cast<std::size_t>(kind)];
-    EffectSlot& slot = project_.effect(kind);
-    slot.Enabled = row.check->isChecked() ? 1 : 0;
-    slot.EntryIndex = row.combo->currentIndex();
-    slot.Transparency = row.transparencyBar->value();
-  }
-  project_.AddBorders = BorderCheck->isChecked() ? 1 : 0;
-  project_.GradientType = GradientTypeCombo->currentIndex();
-  project_.FirstColorR = ColorBars[0]->value();
-  project_.FirstColorG = ColorBars[1]->value();
-  project_.FirstColorB = ColorBars[2]->value();
-  project_.SecondColorR = ColorBars[3]->value();
-  project_.SecondColorG = ColorBars[4]->value();
-  project_.SecondColorB = ColorBars[5]->value();
+  generalPage_->applyTo(project_);
+  backgroundPage_->applyTo(project_);
   // The rows of the layer list, top to bottom, are the stacking order.
   project_.LayerOrder.clear();
   for (int i = 0; i < LayerList->topLevelItemCount(); ++i)
@@ -117,46 +108,36 @@ void MainWindow::RenderUserbar() {
 }
 
 void MainWindow::ShowProjectInControls() {
-  for (EffectKind kind : kEffectKinds) {
-    const EffectRow& row = EffectRows[static_cast<std::size_t>(kind)];
-    const EffectSlot& slot = project_.effect(kind);
-    const QSignalBlocker b1(row.check), b2(row.combo), b3(row.transparencyBar);
-    row.check->setChecked(slot.Enabled == 1);
-    // A position the list does not have leaves it with nothing chosen.
-    row.combo->setCurrentIndex(slot.EntryIndex >= 0 && slot.EntryIndex < row.combo->count() ? slot.EntryIndex : -1);
-    row.transparencyBar->setValue(slot.Transparency);
-    SetEffectRowEnabled(kind);
+  generalPage_->show(project_);
+  backgroundPage_->show(project_);
+}
+
+void MainWindow::OnEffectColor(EffectKind kind) {
+  EffectSlot& slot = project_.effect(kind);
+  if (const auto chosen = env_.ui->chooseColor(slot.Color)) {
+    slot.Color = *chosen;
+    RenderUserbar();
   }
-  {
-    const QSignalBlocker b1(BorderCheck), b2(GradientTypeCombo);
-    BorderCheck->setChecked(project_.AddBorders == 1);
-    SetBorderEnabled();
-    GradientTypeCombo->setCurrentIndex(project_.GradientType == 0 || project_.GradientType == 1 ? project_.GradientType
-                                                                                                 : -1);
+}
+
+void MainWindow::OnEffectFlip(EffectKind kind, bool vertical) {
+  EffectSlot& slot = project_.effect(kind);
+  if (vertical) {
+    slot.PendingFlipVert = 1;
+    slot.FlippedVert = slot.FlippedVert == 0 ? 1 : 0;
+  } else {
+    slot.PendingFlipHoriz = 1;
+    slot.FlippedHoriz = slot.FlippedHoriz == 0 ? 1 : 0;
   }
-  const int colours[6] = {project_.FirstColorR,  project_.FirstColorG,  project_.FirstColorB,
-                          project_.SecondColorR, project_.SecondColorG, project_.SecondColorB};
-  for (int i = 0; i < 6; ++i) SetColorBar(i, colours[i]);
+  RenderUserbar();
 }
 
-void MainWindow::SetColorBar(int index, int value) {
-  QSlider* bar = ColorBars[static_cast<std::size_t>(index)];
-  QLineEdit* field = ColorFields[static_cast<std::size_t>(index)];
-  const QSignalBlocker b1(bar), b2(field);
-  bar->setValue(value);
-  field->setText(QString::number(bar->value()));
+void MainWindow::OnBorderColor() {
+  if (const auto chosen = env_.ui->chooseColor(project_.BordersColor)) {
+    project_.BordersColor = *chosen;
+    RenderUserbar();
+  }
 }
-
-void MainWindow::SetEffectRowEnabled(EffectKind kind) {
-  const EffectRow& row = EffectRows[static_cast<std::size_t>(kind)];
-  const bool on = row.check->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(row.combo), static_cast<QWidget*>(row.colorButton),
-                     static_cast<QWidget*>(row.flipVertButton), static_cast<QWidget*>(row.flipHorizButton),
-                     static_cast<QWidget*>(row.transparencyBar)})
-    w->setEnabled(on);
-}
-
-void MainWindow::SetBorderEnabled() { BorderColorButton->setEnabled(BorderCheck->isChecked()); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!quitFlag_ &&

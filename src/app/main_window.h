@@ -26,6 +26,9 @@ class QTreeWidget;
 
 namespace tsw {
 
+class BackgroundPage;
+class GeneralPage;
+
 // What the editor works with for the whole run, prepared at start-up.
 struct EditorEnvironment {
   std::string programFolder;  // ends in "/"
@@ -41,10 +44,6 @@ struct EditorEnvironment {
 
 // The program's one window: the settings panel with its three pages, the
 // preview, the menus and every command.
-// The number a colour field stands for: its leading digits, 0 without any,
-// at most 255.
-int ColorFieldValue(const QString& text);
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -84,20 +83,6 @@ class MainWindow : public QMainWindow {
   QTabWidget* SettingsPanel = nullptr;
   QFrame* PreviewFrame = nullptr;
   QLabel* PreviewView = nullptr;
-  struct EffectRow {
-    QCheckBox* check = nullptr;
-    QComboBox* combo = nullptr;
-    QPushButton* colorButton = nullptr;
-    QPushButton* flipVertButton = nullptr;
-    QPushButton* flipHorizButton = nullptr;
-    QSlider* transparencyBar = nullptr;
-  };
-  std::array<EffectRow, 3> EffectRows;  // inner glow, scanlines, highlight
-  QCheckBox* BorderCheck = nullptr;
-  QPushButton* BorderColorButton = nullptr;
-  QComboBox* GradientTypeCombo = nullptr;
-  std::array<QSlider*, 6> ColorBars{};      // first R, G, B, second R, G, B
-  std::array<QLineEdit*, 6> ColorFields{};  // the fields under the bars
   QTreeWidget* LayerList = nullptr;
   QLineEdit* LayerNameField = nullptr;
   QComboBox* LayerTypeCombo = nullptr;
@@ -118,11 +103,8 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(class QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, class QEvent* event) override;
 
  private:
-  QWidget* BuildGeneralPage();
-  QWidget* BuildBackgroundPage();
   QWidget* BuildLayersPage();
   void FillLists();
   void RegisterShortcuts();
@@ -132,19 +114,13 @@ class MainWindow : public QMainWindow {
   void ShowProjectInControls();
   // The other way round: the values that live in controls into the project.
   void SyncControlsToProject();
-  void SetEffectRowEnabled(EffectKind kind);
-  void SetBorderEnabled();
-  void SetColorBar(int index, int value);
   void AppendLayerRow(const LayerBase& layer, bool isText);
   void SelectLayerRow(int row);
 
   // Handlers.
-  void OnEffectCheck(EffectKind kind);
   void OnEffectColor(EffectKind kind);
   void OnEffectFlip(EffectKind kind, bool vertical);
   void OnBorderColor();
-  void OnColorBar(int index);
-  void OnColorField(int index);
 
   // Layer list operations.
   LayerRef SelectedLayer();
@@ -162,6 +138,8 @@ class MainWindow : public QMainWindow {
   bool ConfirmOpen();
   void ApplyOpenedProject(Project opened);
 
+  GeneralPage* generalPage_ = nullptr;
+  BackgroundPage* backgroundPage_ = nullptr;
   EditorEnvironment env_;
   Project project_;
   RenderTargets targets_;
