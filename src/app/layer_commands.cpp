@@ -1,13 +1,6 @@
 // The handlers of the page "Layers": selection, the controls that change the
 // selected layer, Add, Edit, Remove and the two reordering buttons.
-#include <QComboBox>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QSpinBox>
-#include <QTreeWidget>
-
-#include "app/icon_set.h"
+#include "app/layers_page.h"
 #include "app/main_window.h"
 #include "app/text_convert.h"
 #include "dialogs/image_layer_dialog.h"
@@ -37,52 +30,20 @@ bool AddLayerFromRecord(std::optional<Record> record, LayerBase& base, std::vect
 }  // namespace
 
 LayerRef MainWindow::SelectedLayer() {
-  const QList<QTreeWidgetItem*> selected = LayerList->selectedItems();
-  if (selected.isEmpty()) return {};
-  return FindLayer(project_, selected.front()->data(0, Qt::UserRole).toInt());
+  const std::optional<LayerId> id = layersPage_->selectedLayer();
+  return id ? FindLayer(project_, *id) : LayerRef{};
 }
 
-void MainWindow::ShowLayerPosition(const LayerBase& layer) {
-  const QSignalBlocker bx(PositionXSpin), by(PositionYSpin);
-  PositionXSpin->setValue(layer.PosX);
-  PositionYSpin->setValue(layer.PosY);
-}
-
-void MainWindow::OnLayerSelection() {
-  const QSignalBlocker b1(PositionXSpin), b2(PositionYSpin), b3(LayerNameField), b4(LayerTypeCombo),
-      b5(LayerTransparencyBar), b6(LayerScaleBar);
-  PositionXSpin->setValue(0);
-  PositionYSpin->setValue(0);
-  if (LayerList->selectedItems().isEmpty()) {
-    LayerNameField->clear();
-    LayerTypeCombo->setCurrentIndex(0);
-    LayerTransparencyBar->setValue(0);
-    LayerScaleBar->setValue(100);
-    LayerScaleBar->setEnabled(true);
-    return;
-  }
-  const LayerRef layer = SelectedLayer();
-  if (!layer) return;
-  const LayerBase& base = *layer.base();
-  LayerNameField->setText(FromProjectText(base.Name));
-  LayerTypeCombo->setCurrentIndex(layer.text ? 0 : 1);
-  LayerTransparencyBar->setValue(base.Transparency);
-  LayerScaleBar->setValue(base.Scale);
-  PositionXSpin->setValue(base.PosX);
-  PositionYSpin->setValue(base.PosY);
-  LayerScaleBar->setEnabled(layer.image != nullptr);
-}
-
-void MainWindow::OnLayerTransparency() {
+void MainWindow::OnLayerTransparency(int value) {
   if (const LayerRef layer = SelectedLayer()) {
-    layer.base()->Transparency = LayerTransparencyBar->value();
+    layer.base()->Transparency = value;
     RenderUserbar();
   }
 }
 
-void MainWindow::OnLayerScale() {
+void MainWindow::OnLayerScale(int value) {
   if (const LayerRef layer = SelectedLayer()) {
-    layer.base()->Scale = LayerScaleBar->value();
+    layer.base()->Scale = value;
     RenderUserbar();
   }
 }
@@ -92,28 +53,21 @@ void MainWindow::OnMoveLayer(int dx, int dy) {
   if (!layer) return;
   layer.base()->PosX += dx;
   layer.base()->PosY += dy;
-  ShowLayerPosition(*layer.base());
+  layersPage_->showPosition(*layer.base());
   RenderUserbar();
 }
 
-void MainWindow::OnPositionSpin(bool x) {
-  QSpinBox* spin = x ? PositionXSpin : PositionYSpin;
+void MainWindow::OnLayerPosition(bool x, int value) {
   const LayerRef layer = SelectedLayer();
-  if (!layer) {
-    if (LayerList->selectedItems().isEmpty()) {
-      const QSignalBlocker block(spin);
-      spin->setValue(0);
-    }
-    return;
-  }
-  (x ? layer.base()->PosX : layer.base()->PosY) = spin->value();
+  if (!layer) return;
+  (x ? layer.base()->PosX : layer.base()->PosY) = value;
   RenderUserbar();
 }
 
 void MainWindow::OnAddLayer() {
-  const std::string name = ToProjectText(LayerNameField->text());
-  const bool text = LayerTypeCombo->currentIndex() != 1;
-  const int transparency = LayerTransparencyBar->value(), scale = LayerScaleBar->value();
+  const std::string name = ToProjectText(layersPage_->layerName());
+  const bool text = layersPage_->textTypeChosen();
+  const int transparency = layersPage_->layerTransparency(), scale = layersPage_->layerScale();
   if (name.empty()) {
     env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the layer name first!")), Icon::Information);
     return;
@@ -130,15 +84,14 @@ void MainWindow::OnAddLayer() {
            : AddLayerFromRecord(RunImageLayerDialog(this, *env_.ui, nullptr), base, project_.ImageLayers,
                                 ApplyImageLayerRecord);
   if (!added) return;
-  AppendLayerRow(base, text);
-  SelectLayerRow(LayerList->topLevelItemCount() - 1);
-  OnLayerSelection();
-  ShowLayerPosition(base);
+  layersPage_->appendLayer(base, text);
+  layersPage_->showSelection(project_);
+  layersPage_->showPosition(base);
   RenderUserbar();
 }
 
 void MainWindow::OnEditLayer() {
-  if (LayerList->selectedItems().isEmpty()) {
+  if (!layersPage_->selectedLayer()) {
     env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
                          Icon::Information);
     return;
@@ -161,8 +114,7 @@ void MainWindow::OnEditLayer() {
 }
 
 void MainWindow::OnRemoveLayer() {
-  const QList<QTreeWidgetItem*> selected = LayerList->selectedItems();
-  if (selected.isEmpty()) {
+  if (!layersPage_->selectedLayer()) {
     env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
                          Icon::Information);
     return;
@@ -172,30 +124,15 @@ void MainWindow::OnRemoveLayer() {
   if (!env_.ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to remove the selected layer?"))))
     return;
   const LayerId id = layer.base()->Id;
-  {
-    // The controls keep showing the removed layer until the next selection.
-    const QSignalBlocker block(LayerList);
-    delete selected.front();
-    LayerList->clearSelection();
-    LayerList->setCurrentItem(nullptr);
-  }
+  // The controls keep showing the removed layer until the next selection.
+  layersPage_->removeSelectedRow();
   RemoveLayer(project_, id);
   RenderUserbar();
 }
 
 void MainWindow::OnReorderLayer(bool towardsTop) {
-  const QList<QTreeWidgetItem*> selected = LayerList->selectedItems();
-  if (LayerList->topLevelItemCount() < 2 || selected.isEmpty()) return;
-  const int row = LayerList->indexOfTopLevelItem(selected.front());
-  const int target = towardsTop ? row - 1 : row + 1;
-  if (target < 0 || target >= LayerList->topLevelItemCount()) return;
-  {
-    const QSignalBlocker block(LayerList);
-    QTreeWidgetItem* item = LayerList->takeTopLevelItem(row);
-    LayerList->insertTopLevelItem(target, item);
-  }
-  SelectLayerRow(target);
-  OnLayerSelection();
+  if (!layersPage_->moveSelectedRow(towardsTop)) return;
+  layersPage_->showSelection(project_);
   RenderUserbar();
 }
 

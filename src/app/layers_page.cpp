@@ -1,5 +1,7 @@
-// Page "Layers": the layer list and the controls that place a layer.
+#include "app/layers_page.h"
+
 #include <QComboBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +12,6 @@
 #include <QTreeWidget>
 
 #include "app/icon_set.h"
-#include "app/main_window.h"
 #include "app/text_convert.h"
 #include "app/window_keys.h"
 
@@ -46,94 +47,213 @@ QSpinBox* PositionSpin(QWidget* page, const char* name, int x, int w) {
 
 }  // namespace
 
-QWidget* MainWindow::BuildLayersPage() {
-  auto* page = new QWidget;
-  LayerList = new QTreeWidget(page);
-  LayerList->setObjectName("LayerList");
-  LayerList->setGeometry(13, 13, 375, 130);
-  LayerList->setHeaderLabels({tr("Layer name")});
-  LayerList->setRootIsDecorated(false);
-  LayerList->setItemsExpandable(false);
-  LayerList->setUniformRowHeights(true);
-  LayerList->setSelectionMode(QAbstractItemView::SingleSelection);
-  LayerList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  LayerList->setAllColumnsShowFocus(true);
-  LayerList->header()->setSectionsMovable(false);
+LayersPage::LayersPage(QWidget* parent) : QWidget(parent) {
+  list_ = new QTreeWidget(this);
+  list_->setObjectName("LayerList");
+  list_->setGeometry(13, 13, 375, 130);
+  list_->setHeaderLabels({tr("Layer name")});
+  list_->setRootIsDecorated(false);
+  list_->setItemsExpandable(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setAllColumnsShowFocus(true);
+  list_->header()->setSectionsMovable(false);
   // The columns keep their widths (200 and 165); a stretched last column
   // would fill the rest of the list.
-  LayerList->header()->setStretchLastSection(false);
-  LayerList->setIconSize(QSize(16, 16));
+  list_->header()->setStretchLastSection(false);
+  list_->setIconSize(QSize(16, 16));
 
-  Caption(page, tr("Layer name:"), 151);
-  LayerNameField = new LeavesWindowKeys<QLineEdit>(page);
-  LayerNameField->setObjectName("LayerNameField");
-  LayerNameField->setGeometry(133, 148, 255, 20);
-  Caption(page, tr("Type:"), 176);
-  LayerTypeCombo = new QComboBox(page);
-  LayerTypeCombo->setObjectName("LayerTypeCombo");
-  LayerTypeCombo->setGeometry(133, 173, 255, 20);
-  Caption(page, tr("Transparency:"), 203);
-  LayerTransparencyBar = new QSlider(Qt::Horizontal, page);
-  LayerTransparencyBar->setObjectName("LayerTransparencyBar");
-  LayerTransparencyBar->setGeometry(133, 201, 255, 20);
-  LayerTransparencyBar->setRange(0, 255);
-  Caption(page, tr("Scale:"), 228);
-  LayerScaleBar = new QSlider(Qt::Horizontal, page);
-  LayerScaleBar->setObjectName("LayerScaleBar");
-  LayerScaleBar->setGeometry(133, 226, 255, 20);
-  LayerScaleBar->setRange(1, 199);
-  Caption(page, tr("Layer position:"), 266);
-  MoveLeftButton = Button(page, "MoveLeftButton", 133, 261, 25, {}, kIconLeft, tr("Move layer to the left"));
-  MoveUpButton = Button(page, "MoveUpButton", 158, 248, 25, {}, kIconUp, tr("Move layer up"));
-  MoveRightButton = Button(page, "MoveRightButton", 183, 261, 25, {}, kIconRight, tr("Move layer to the right"));
-  MoveDownButton = Button(page, "MoveDownButton", 158, 273, 25, {}, kIconDown, tr("Move layer down"));
-  PositionLabel = new QLabel(tr("Current position: 0,0"), page);
-  PositionLabel->setObjectName("PositionLabel");
-  PositionLabel->setGeometry(218, 253, 170, 15);
-  PositionXSpin = PositionSpin(page, "PositionXSpin", 218, 85);
-  PositionYSpin = PositionSpin(page, "PositionYSpin", 308, 80);
-  AddLayerButton = Button(page, "AddLayerButton", 13, 303, 100, tr("Add"), -1, tr("Add a new layer"));
-  EditLayerButton = Button(page, "EditLayerButton", 118, 303, 100, tr("Edit"), -1, tr("Edit the selected layer"));
-  RemoveLayerButton =
-      Button(page, "RemoveLayerButton", 223, 303, 100, tr("Remove"), -1, tr("Remove the selected layer"));
-  ForegroundButton = Button(page, "ForegroundButton", 333, 303, 25, {}, kIconUp, tr("Send layer to the foreground"));
-  BackgroundButton = Button(page, "BackgroundButton", 363, 303, 25, {}, kIconDown, tr("Send layer to the background"));
+  Caption(this, tr("Layer name:"), 151);
+  nameField_ = new LeavesWindowKeys<QLineEdit>(this);
+  nameField_->setObjectName("LayerNameField");
+  nameField_->setGeometry(133, 148, 255, 20);
+  Caption(this, tr("Type:"), 176);
+  typeCombo_ = new QComboBox(this);
+  typeCombo_->setObjectName("LayerTypeCombo");
+  typeCombo_->setGeometry(133, 173, 255, 20);
+  Caption(this, tr("Transparency:"), 203);
+  transparencyBar_ = new QSlider(Qt::Horizontal, this);
+  transparencyBar_->setObjectName("LayerTransparencyBar");
+  transparencyBar_->setGeometry(133, 201, 255, 20);
+  transparencyBar_->setRange(0, 255);
+  Caption(this, tr("Scale:"), 228);
+  scaleBar_ = new QSlider(Qt::Horizontal, this);
+  scaleBar_->setObjectName("LayerScaleBar");
+  scaleBar_->setGeometry(133, 226, 255, 20);
+  scaleBar_->setRange(1, 199);
+  Caption(this, tr("Layer position:"), 266);
+  auto* left = Button(this, "MoveLeftButton", 133, 261, 25, {}, kIconLeft, tr("Move layer to the left"));
+  auto* up = Button(this, "MoveUpButton", 158, 248, 25, {}, kIconUp, tr("Move layer up"));
+  auto* right = Button(this, "MoveRightButton", 183, 261, 25, {}, kIconRight, tr("Move layer to the right"));
+  auto* down = Button(this, "MoveDownButton", 158, 273, 25, {}, kIconDown, tr("Move layer down"));
+  positionLabel_ = new QLabel(tr("Current position: 0,0"), this);
+  positionLabel_->setObjectName("PositionLabel");
+  positionLabel_->setGeometry(218, 253, 170, 15);
+  xSpin_ = PositionSpin(this, "PositionXSpin", 218, 85);
+  ySpin_ = PositionSpin(this, "PositionYSpin", 308, 80);
+  auto* add = Button(this, "AddLayerButton", 13, 303, 100, tr("Add"), -1, tr("Add a new layer"));
+  auto* edit = Button(this, "EditLayerButton", 118, 303, 100, tr("Edit"), -1, tr("Edit the selected layer"));
+  auto* remove = Button(this, "RemoveLayerButton", 223, 303, 100, tr("Remove"), -1, tr("Remove the selected layer"));
+  auto* foreground = Button(this, "ForegroundButton", 333, 303, 25, {}, kIconUp, tr("Send layer to the foreground"));
+  auto* background = Button(this, "BackgroundButton", 363, 303, 25, {}, kIconDown, tr("Send layer to the background"));
 
-  connect(LayerList, &QTreeWidget::itemSelectionChanged, this, [this] { OnLayerSelection(); });
-  connect(LayerList, &QTreeWidget::itemPressed, this, [this] { OnLayerSelection(); });
-  connect(LayerList, &QTreeWidget::itemDoubleClicked, this, [this] { OnLayerSelection(); });
+  list_->setHeaderLabels({tr("Layer name"), tr("Type")});
+  list_->setColumnWidth(0, 200);
+  list_->setColumnWidth(1, 165);
+  list_->setFont(QFont("Tahoma", 9));
+  typeCombo_->addItems({tr("Text"), tr("Image")});
+  scaleBar_->setValue(100);
+  xSpin_->setValue(0);
+  ySpin_->setValue(0);
+
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, &LayersPage::selectionChanged);
+  connect(list_, &QTreeWidget::itemPressed, this, &LayersPage::selectionChanged);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, &LayersPage::selectionChanged);
   // Every step of a drag changes the selected layer at once.
-  connect(LayerTransparencyBar, &QSlider::valueChanged, this, [this] { OnLayerTransparency(); });
-  connect(LayerScaleBar, &QSlider::valueChanged, this, [this] { OnLayerScale(); });
-  connect(MoveLeftButton, &QPushButton::clicked, this, [this] { OnMoveLayer(-1, 0); });
-  connect(MoveUpButton, &QPushButton::clicked, this, [this] { OnMoveLayer(0, -1); });
-  connect(MoveRightButton, &QPushButton::clicked, this, [this] { OnMoveLayer(1, 0); });
-  connect(MoveDownButton, &QPushButton::clicked, this, [this] { OnMoveLayer(0, 1); });
+  connect(transparencyBar_, &QSlider::valueChanged, this, &LayersPage::transparencyChanged);
+  connect(scaleBar_, &QSlider::valueChanged, this, &LayersPage::scaleChanged);
+  connect(left, &QPushButton::clicked, this, [this] { emit moveClicked(-1, 0); });
+  connect(up, &QPushButton::clicked, this, [this] { emit moveClicked(0, -1); });
+  connect(right, &QPushButton::clicked, this, [this] { emit moveClicked(1, 0); });
+  connect(down, &QPushButton::clicked, this, [this] { emit moveClicked(0, 1); });
   // Values the program writes into the spin fields are written with their
   // signals blocked, so these run for the user's changes only.
-  connect(PositionXSpin, &QSpinBox::valueChanged, this, [this] { OnPositionSpin(true); });
-  connect(PositionYSpin, &QSpinBox::valueChanged, this, [this] { OnPositionSpin(false); });
-  connect(AddLayerButton, &QPushButton::clicked, this, [this] { OnAddLayer(); });
-  connect(EditLayerButton, &QPushButton::clicked, this, [this] { OnEditLayer(); });
-  connect(RemoveLayerButton, &QPushButton::clicked, this, [this] { OnRemoveLayer(); });
-  connect(ForegroundButton, &QPushButton::clicked, this, [this] { OnReorderLayer(true); });
-  connect(BackgroundButton, &QPushButton::clicked, this, [this] { OnReorderLayer(false); });
-  return page;
+  connect(xSpin_, &QSpinBox::valueChanged, this, [this] { OnPositionSpin(true); });
+  connect(ySpin_, &QSpinBox::valueChanged, this, [this] { OnPositionSpin(false); });
+  connect(add, &QPushButton::clicked, this, &LayersPage::addClicked);
+  connect(edit, &QPushButton::clicked, this, &LayersPage::editClicked);
+  connect(remove, &QPushButton::clicked, this, &LayersPage::removeClicked);
+  connect(foreground, &QPushButton::clicked, this, [this] { emit reorderClicked(true); });
+  connect(background, &QPushButton::clicked, this, [this] { emit reorderClicked(false); });
 }
 
-void MainWindow::AppendLayerRow(const LayerBase& layer, bool isText) {
-  auto* item = new QTreeWidgetItem(LayerList, {FromProjectText(layer.Name), isText ? tr("Text") : tr("Image")});
+void LayersPage::show(const Project& project) {
+  {
+    const QSignalBlocker block(list_);
+    list_->clear();
+  }
+  ClearControls();
+  positionLabel_->setText(tr("Current position: 0,0"));
+  // Only looked up, never changed.
+  const auto layers = IndexLayers(const_cast<Project&>(project));
+  for (LayerId id : project.LayerOrder) {
+    if (const auto found = layers.find(id); found != layers.end())
+      AppendRow(*found->second.base(), found->second.text != nullptr);
+  }
+  if (list_->topLevelItemCount() > 0) {
+    SelectRow(list_->topLevelItemCount() - 1);
+    showSelection(project);
+  }
+}
+
+void LayersPage::applyTo(Project& project) const {
+  project.LayerOrder.clear();
+  for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    project.LayerOrder.push_back(list_->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+}
+
+std::optional<LayerId> LayersPage::selectedLayer() const {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  if (selected.isEmpty()) return std::nullopt;
+  return selected.front()->data(0, Qt::UserRole).toInt();
+}
+
+void LayersPage::ClearControls() {
+  const QSignalBlocker b1(xSpin_), b2(ySpin_), b3(nameField_), b4(typeCombo_), b5(transparencyBar_), b6(scaleBar_);
+  xSpin_->setValue(0);
+  ySpin_->setValue(0);
+  nameField_->clear();
+  typeCombo_->setCurrentIndex(0);
+  transparencyBar_->setValue(0);
+  scaleBar_->setValue(100);
+  scaleBar_->setEnabled(true);
+}
+
+void LayersPage::showSelection(const Project& project) {
+  const std::optional<LayerId> id = selectedLayer();
+  if (!id) {
+    ClearControls();
+    return;
+  }
+  const QSignalBlocker b1(xSpin_), b2(ySpin_), b3(nameField_), b4(typeCombo_), b5(transparencyBar_), b6(scaleBar_);
+  xSpin_->setValue(0);
+  ySpin_->setValue(0);
+  const LayerRef layer = FindLayer(const_cast<Project&>(project), *id);  // only looked up
+  if (!layer) return;
+  const LayerBase& base = *layer.base();
+  nameField_->setText(FromProjectText(base.Name));
+  typeCombo_->setCurrentIndex(layer.text ? 0 : 1);
+  transparencyBar_->setValue(base.Transparency);
+  scaleBar_->setValue(base.Scale);
+  xSpin_->setValue(base.PosX);
+  ySpin_->setValue(base.PosY);
+  scaleBar_->setEnabled(layer.image != nullptr);
+}
+
+void LayersPage::showPosition(const LayerBase& layer) {
+  const QSignalBlocker bx(xSpin_), by(ySpin_);
+  xSpin_->setValue(layer.PosX);
+  ySpin_->setValue(layer.PosY);
+}
+
+void LayersPage::OnPositionSpin(bool x) {
+  QSpinBox* spin = x ? xSpin_ : ySpin_;
+  if (!selectedLayer()) {
+    const QSignalBlocker block(spin);
+    spin->setValue(0);
+    return;
+  }
+  emit positionChanged(x, spin->value());
+}
+
+void LayersPage::AppendRow(const LayerBase& layer, bool isText) {
+  auto* item = new QTreeWidgetItem(list_, {FromProjectText(layer.Name), isText ? tr("Text") : tr("Image")});
   item->setIcon(0, IconSet(kIconLayers));
   item->setData(0, Qt::UserRole, layer.Id);
 }
 
-void MainWindow::SelectLayerRow(int row) {
-  QTreeWidgetItem* item = LayerList->topLevelItem(row);
+void LayersPage::SelectRow(int row) {
+  QTreeWidgetItem* item = list_->topLevelItem(row);
   if (item == nullptr) return;
-  const QSignalBlocker block(LayerList);
-  LayerList->setCurrentItem(item);
+  const QSignalBlocker block(list_);
+  list_->setCurrentItem(item);
   item->setSelected(true);
-  LayerList->scrollToItem(item);
+  list_->scrollToItem(item);
 }
+
+void LayersPage::appendLayer(const LayerBase& layer, bool isText) {
+  AppendRow(layer, isText);
+  SelectRow(list_->topLevelItemCount() - 1);
+}
+
+void LayersPage::removeSelectedRow() {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  if (selected.isEmpty()) return;
+  const QSignalBlocker block(list_);
+  delete selected.front();
+  list_->clearSelection();
+  list_->setCurrentItem(nullptr);
+}
+
+bool LayersPage::moveSelectedRow(bool towardsTop) {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  if (list_->topLevelItemCount() < 2 || selected.isEmpty()) return false;
+  const int row = list_->indexOfTopLevelItem(selected.front());
+  const int target = towardsTop ? row - 1 : row + 1;
+  if (target < 0 || target >= list_->topLevelItemCount()) return false;
+  {
+    const QSignalBlocker block(list_);
+    QTreeWidgetItem* item = list_->takeTopLevelItem(row);
+    list_->insertTopLevelItem(target, item);
+  }
+  SelectRow(target);
+  return true;
+}
+
+QString LayersPage::layerName() const { return nameField_->text(); }
+bool LayersPage::textTypeChosen() const { return typeCombo_->currentIndex() != 1; }
+int LayersPage::layerTransparency() const { return transparencyBar_->value(); }
+int LayersPage::layerScale() const { return scaleBar_->value(); }
 
 }  // namespace tsw

@@ -1,25 +1,17 @@
 #include "app/main_window.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFrame>
-#include <QFont>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPixmap>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QSpinBox>
 #include <QTabWidget>
-#include <QTreeWidget>
 
 #include "app/background_page.h"
 #include "app/general_page.h"
 #include "app/icon_set.h"
 #include "app/image_convert.h"
+#include "app/layers_page.h"
 #include "app/preview_label.h"
 #include "app/text_convert.h"
 #include "storage/project_file.h"
@@ -43,33 +35,42 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  SettingsPanel = new QTabWidget(central);
-  SettingsPanel->setObjectName("SettingsPanel");
-  SettingsPanel->setGeometry(5, 5, 405, 365);
+  settingsPanel_ = new QTabWidget(central);
+  settingsPanel_->setObjectName("SettingsPanel");
+  settingsPanel_->setGeometry(5, 5, 405, 365);
   generalPage_ = new GeneralPage(env_.catalogs);
   connect(generalPage_, &GeneralPage::changed, this, [this] { RenderUserbar(); });
   connect(generalPage_, &GeneralPage::colorClicked, this, [this](EffectKind kind) { OnEffectColor(kind); });
   connect(generalPage_, &GeneralPage::flipClicked, this,
           [this](EffectKind kind, bool vertical) { OnEffectFlip(kind, vertical); });
   connect(generalPage_, &GeneralPage::borderColorClicked, this, [this] { OnBorderColor(); });
-  SettingsPanel->addTab(generalPage_, IconSet(kIconTabGeneral), tr("General"));
+  settingsPanel_->addTab(generalPage_, IconSet(kIconTabGeneral), tr("General"));
   backgroundPage_ = new BackgroundPage;
   connect(backgroundPage_, &BackgroundPage::changed, this, [this] { RenderUserbar(); });
-  SettingsPanel->addTab(backgroundPage_, IconSet(kIconTabBackground), tr("Background"));
-  SettingsPanel->addTab(BuildLayersPage(), IconSet(kIconLayers), tr("Layers"));
+  settingsPanel_->addTab(backgroundPage_, IconSet(kIconTabBackground), tr("Background"));
+  layersPage_ = new LayersPage;
+  connect(layersPage_, &LayersPage::selectionChanged, this, [this] { layersPage_->showSelection(project_); });
+  connect(layersPage_, &LayersPage::transparencyChanged, this, [this](int value) { OnLayerTransparency(value); });
+  connect(layersPage_, &LayersPage::scaleChanged, this, [this](int value) { OnLayerScale(value); });
+  connect(layersPage_, &LayersPage::moveClicked, this, [this](int dx, int dy) { OnMoveLayer(dx, dy); });
+  connect(layersPage_, &LayersPage::positionChanged, this, [this](bool x, int value) { OnLayerPosition(x, value); });
+  connect(layersPage_, &LayersPage::addClicked, this, [this] { OnAddLayer(); });
+  connect(layersPage_, &LayersPage::editClicked, this, [this] { OnEditLayer(); });
+  connect(layersPage_, &LayersPage::removeClicked, this, [this] { OnRemoveLayer(); });
+  connect(layersPage_, &LayersPage::reorderClicked, this, [this](bool towardsTop) { OnReorderLayer(towardsTop); });
+  settingsPanel_->addTab(layersPage_, IconSet(kIconLayers), tr("Layers"));
 
-  PreviewFrame = new QFrame(central);
-  PreviewFrame->setObjectName("PreviewFrame");
-  PreviewFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-  PreviewFrame->setLineWidth(1);
-  PreviewFrame->setGeometry(5, 374, 405, 37);
-  PreviewView = new PreviewLabel(central);
-  PreviewView->setObjectName("PreviewView");
-  PreviewView->setGeometry(7, 375, 401, 35);
-  PreviewView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* previewFrame = new QFrame(central);
+  previewFrame->setObjectName("PreviewFrame");
+  previewFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  previewFrame->setLineWidth(1);
+  previewFrame->setGeometry(5, 374, 405, 37);
+  previewView_ = new PreviewLabel(central);
+  previewView_->setObjectName("PreviewView");
+  previewView_->setGeometry(7, 375, 401, 35);
+  previewView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   BuildMenuBar();
-  FillLists();
   ResetProject(false);
   RegisterShortcuts();
   // The menu bar takes its height from the client area, which stays 415 x 435.
@@ -78,38 +79,23 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::FillLists() {
-  LayerList->setHeaderLabels({tr("Layer name"), tr("Type")});
-  LayerList->setColumnWidth(0, 200);
-  LayerList->setColumnWidth(1, 165);
-  LayerList->setFont(QFont("Tahoma", 9));
-  LayerTypeCombo->addItems({tr("Text"), tr("Image")});
-  const QSignalBlocker blockScale(LayerScaleBar);
-  LayerScaleBar->setValue(100);
-  const QSignalBlocker blockX(PositionXSpin), blockY(PositionYSpin);
-  PositionXSpin->setValue(0);
-  PositionYSpin->setValue(0);
-}
-
 void MainWindow::SyncControlsToProject() {
   generalPage_->applyTo(project_);
   backgroundPage_->applyTo(project_);
-  // The rows of the layer list, top to bottom, are the stacking order.
-  project_.LayerOrder.clear();
-  for (int i = 0; i < LayerList->topLevelItemCount(); ++i)
-    project_.LayerOrder.push_back(LayerList->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+  layersPage_->applyTo(project_);
 }
 
 void MainWindow::RenderUserbar() {
   SyncControlsToProject();
   tsw::RenderUserbar(project_, env_.catalogs, targets_);
   ++renderCount_;
-  PreviewView->setPixmap(QPixmap::fromImage(ToOpaqueQImage(targets_.preview)));
+  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(targets_.preview)));
 }
 
 void MainWindow::ShowProjectInControls() {
   generalPage_->show(project_);
   backgroundPage_->show(project_);
+  layersPage_->show(project_);
 }
 
 void MainWindow::OnEffectColor(EffectKind kind) {

@@ -13,21 +13,14 @@
 #include "storage/app_settings.h"
 #include "system/program_launch.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
-class QSpinBox;
 class QTabWidget;
-class QTreeWidget;
 
 namespace tsw {
 
 class BackgroundPage;
 class GeneralPage;
+class LayersPage;
 
 // What the editor works with for the whole run, prepared at start-up.
 struct EditorEnvironment {
@@ -79,34 +72,10 @@ class MainWindow : public QMainWindow {
   const RenderTargets& renderTargets() const { return targets_; }
   EditorEnvironment& environment() { return env_; }
 
-  // The controls, by name.
-  QTabWidget* SettingsPanel = nullptr;
-  QFrame* PreviewFrame = nullptr;
-  QLabel* PreviewView = nullptr;
-  QTreeWidget* LayerList = nullptr;
-  QLineEdit* LayerNameField = nullptr;
-  QComboBox* LayerTypeCombo = nullptr;
-  QSlider* LayerTransparencyBar = nullptr;
-  QSlider* LayerScaleBar = nullptr;
-  QPushButton* MoveLeftButton = nullptr;
-  QPushButton* MoveUpButton = nullptr;
-  QPushButton* MoveRightButton = nullptr;
-  QPushButton* MoveDownButton = nullptr;
-  QLabel* PositionLabel = nullptr;
-  QSpinBox* PositionXSpin = nullptr;
-  QSpinBox* PositionYSpin = nullptr;
-  QPushButton* AddLayerButton = nullptr;
-  QPushButton* EditLayerButton = nullptr;
-  QPushButton* RemoveLayerButton = nullptr;
-  QPushButton* ForegroundButton = nullptr;
-  QPushButton* BackgroundButton = nullptr;
-
  protected:
   void closeEvent(class QCloseEvent* event) override;
 
  private:
-  QWidget* BuildLayersPage();
-  void FillLists();
   void RegisterShortcuts();
 
   // Values written by the program into the controls, without running the
@@ -114,8 +83,6 @@ class MainWindow : public QMainWindow {
   void ShowProjectInControls();
   // The other way round: the values that live in controls into the project.
   void SyncControlsToProject();
-  void AppendLayerRow(const LayerBase& layer, bool isText);
-  void SelectLayerRow(int row);
 
   // Handlers.
   void OnEffectColor(EffectKind kind);
@@ -124,22 +91,23 @@ class MainWindow : public QMainWindow {
 
   // Layer list operations.
   LayerRef SelectedLayer();
-  void OnLayerSelection();
-  void OnLayerTransparency();
-  void OnLayerScale();
+  void OnLayerTransparency(int value);
+  void OnLayerScale(int value);
   void OnMoveLayer(int dx, int dy);
-  void OnPositionSpin(bool x);
+  void OnLayerPosition(bool x, int value);
   void OnAddLayer();
   void OnEditLayer();
   void OnRemoveLayer();
   void OnReorderLayer(bool towardsTop);
-  void ShowLayerPosition(const LayerBase& layer);
 
   bool ConfirmOpen();
   void ApplyOpenedProject(Project opened);
 
+  QTabWidget* settingsPanel_ = nullptr;
   GeneralPage* generalPage_ = nullptr;
   BackgroundPage* backgroundPage_ = nullptr;
+  LayersPage* layersPage_ = nullptr;
+  QLabel* previewView_ = nullptr;
   EditorEnvironment env_;
   Project project_;
   RenderTargets targets_;

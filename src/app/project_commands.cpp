@@ -1,14 +1,7 @@
 // The File menu's commands: new, open, save, export, recent projects, exit.
 #include <sys/stat.h>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QSpinBox>
 #include <QTabWidget>
-#include <QTreeWidget>
 
 #include "app/main_window.h"
 #include "app/text_convert.h"
@@ -53,22 +46,9 @@ void MainWindow::ResetProject(bool askFirst) {
                                  "on a project, please click 'No' and save it first. Do you want to continue?"))))
     return;
   setWindowTitle(Ui(ProgramTitle()));
-  SettingsPanel->setCurrentIndex(0);
+  settingsPanel_->setCurrentIndex(0);
   ResetProjectValues(project_);
   ShowProjectInControls();
-  {
-    const QSignalBlocker b1(LayerList), b2(LayerNameField), b3(LayerTypeCombo), b4(LayerTransparencyBar),
-        b5(LayerScaleBar), b6(PositionXSpin), b7(PositionYSpin);
-    LayerList->clear();
-    LayerNameField->clear();
-    LayerTypeCombo->setCurrentIndex(0);
-    LayerTransparencyBar->setValue(0);
-    LayerScaleBar->setValue(100);
-    LayerScaleBar->setEnabled(true);
-    PositionLabel->setText(tr("Current position: 0,0"));
-    PositionXSpin->setValue(0);
-    PositionYSpin->setValue(0);
-  }
   if (askFirst) RenderUserbar();
 }
 
@@ -107,15 +87,6 @@ void MainWindow::ApplyOpenedProject(Project opened) {
   AlignPendingFlips(project_, env_.catalogs);
   setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
   ShowProjectInControls();
-  const auto layers = IndexLayers(project_);
-  for (LayerId id : project_.LayerOrder) {
-    if (const auto found = layers.find(id); found != layers.end())
-      AppendLayerRow(*found->second.base(), found->second.text != nullptr);
-  }
-  if (LayerList->topLevelItemCount() > 0) {
-    SelectLayerRow(LayerList->topLevelItemCount() - 1);
-    OnLayerSelection();
-  }
 }
 
 void MainWindow::SaveProject(const std::string& givenPath) {

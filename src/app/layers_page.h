@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "model/project.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTreeWidget;
+
+namespace tsw {
+
+// The page "Layers": the layer list, whose rows top to bottom are the
+// stacking order, and the controls that show and place the selected layer.
+class LayersPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit LayersPage(QWidget* parent = nullptr);
+
+  using QWidget::show;
+  // The project's layers in the list, the last one selected and shown;
+  // without layers, cleared controls. Runs none of the handlers.
+  void show(const Project& project);
+  // The stacking order of the rows into the project.
+  void applyTo(Project& project) const;
+
+  // The layer of the selected row; none without a selection.
+  std::optional<LayerId> selectedLayer() const;
+  // The selected layer in the controls, or cleared controls without a
+  // selection.
+  void showSelection(const Project& project);
+  void showPosition(const LayerBase& layer);
+  // A row for a new layer at the bottom of the list, selected.
+  void appendLayer(const LayerBase& layer, bool isText);
+  // Takes the selected row away; the controls keep showing its layer.
+  void removeSelectedRow();
+  // Moves the selected row one place up or down; false when it cannot move.
+  bool moveSelectedRow(bool towardsTop);
+
+  // The values a new layer starts with.
+  QString layerName() const;
+  bool textTypeChosen() const;
+  int layerTransparency() const;
+  int layerScale() const;
+
+ signals:
+  void selectionChanged();
+  void transparencyChanged(int value);
+  void scaleChanged(int value);
+  void moveClicked(int dx, int dy);
+  // The user changed a position field while a row is selected.
+  void positionChanged(bool x, int value);
+  void addClicked();
+  void editClicked();
+  void removeClicked();
+  void reorderClicked(bool towardsTop);
+
+ private:
+  void AppendRow(const LayerBase& layer, bool isText);
+  void SelectRow(int row);
+  void ClearControls();
+  void OnPositionSpin(bool x);
+
+  QTreeWidget* list_ = nullptr;
+  QLineEdit* nameField_ = nullptr;
+  QComboBox* typeCombo_ = nullptr;
+  QSlider* transparencyBar_ = nullptr;
+  QSlider* scaleBar_ = nullptr;
+  QLabel* positionLabel_ = nullptr;
+  QSpinBox* xSpin_ = nullptr;
+  QSpinBox* ySpin_ = nullptr;
+};
+
+}  // namespace tsw
