@@ -5,16 +5,16 @@
 
 namespace tsw {
 
-void MainWindow::HelpCommand() { ShowHelp(env_.start); }
+void MainWindow::HelpCommand() { ShowHelp(env().start); }
 
-void MainWindow::WebsiteCommand() { OpenUrl(WebsiteAddress(), env_.start); }
+void MainWindow::WebsiteCommand() { OpenUrl(WebsiteAddress(), env().start); }
 
 void MainWindow::AboutCommand() {
   AboutContext context;
   context.mainWindow = this;
-  context.portable = env_.data.PortableMode;
+  context.portable = env().data.PortableMode;
   context.websiteAddress = WebsiteAddress();
-  context.start = env_.start;
+  context.start = env().start;
   ShowAboutWindow(context);
 }
 

@@ -31,7 +31,7 @@ bool AddLayerFromRecord(std::optional<Record> record, LayerBase& base, std::vect
 
 LayerRef MainWindow::SelectedLayer() {
   const std::optional<LayerId> id = layersPage_->selectedLayer();
-  return id ? FindLayer(project_, *id) : LayerRef{};
+  return id ? FindLayer(controller_.project(), *id) : LayerRef{};
 }
 
 void MainWindow::OnLayerTransparency(int value) {
@@ -69,7 +69,7 @@ void MainWindow::OnAddLayer() {
   const bool text = layersPage_->textTypeChosen();
   const int transparency = layersPage_->layerTransparency(), scale = layersPage_->layerScale();
   if (name.empty()) {
-    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the layer name first!")), Icon::Information);
+    env().ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the layer name first!")), Icon::Information);
     return;
   }
   LayerBase base;
@@ -79,20 +79,20 @@ void MainWindow::OnAddLayer() {
   base.PosX = kNewLayerX;
   base.PosY = kNewLayerY;
   const bool added =
-      text ? AddLayerFromRecord(RunTextLayerDialog(this, *env_.ui, nullptr, env_.fontDpi), base,
-                                project_.TextLayers, ApplyTextLayerRecord)
-           : AddLayerFromRecord(RunImageLayerDialog(this, *env_.ui, nullptr), base, project_.ImageLayers,
+      text ? AddLayerFromRecord(RunTextLayerDialog(this, *env().ui, nullptr, env().fontDpi), base,
+                                controller_.project().TextLayers, ApplyTextLayerRecord)
+           : AddLayerFromRecord(RunImageLayerDialog(this, *env().ui, nullptr), base, controller_.project().ImageLayers,
                                 ApplyImageLayerRecord);
   if (!added) return;
   layersPage_->appendLayer(base, text);
-  layersPage_->showSelection(project_);
+  layersPage_->showSelection(controller_.project());
   layersPage_->showPosition(base);
   RenderUserbar();
 }
 
 void MainWindow::OnEditLayer() {
   if (!layersPage_->selectedLayer()) {
-    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
+    env().ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
                          Icon::Information);
     return;
   }
@@ -100,14 +100,14 @@ void MainWindow::OnEditLayer() {
   if (!layer) return;
   const LayerId id = layer.base()->Id;
   if (layer.text) {
-    auto record = RunTextLayerDialog(this, *env_.ui, layer.text, env_.fontDpi);
+    auto record = RunTextLayerDialog(this, *env().ui, layer.text, env().fontDpi);
     if (!record) return;
     // The dialog ran an event loop: look the layer up again.
-    if (const LayerRef again = FindLayer(project_, id); again.text) ApplyTextLayerRecord(*again.text, std::move(*record));
+    if (const LayerRef again = FindLayer(controller_.project(), id); again.text) ApplyTextLayerRecord(*again.text, std::move(*record));
   } else {
-    auto record = RunImageLayerDialog(this, *env_.ui, layer.image);
+    auto record = RunImageLayerDialog(this, *env().ui, layer.image);
     if (!record) return;
-    if (const LayerRef again = FindLayer(project_, id); again.image)
+    if (const LayerRef again = FindLayer(controller_.project(), id); again.image)
       ApplyImageLayerRecord(*again.image, std::move(*record));
   }
   RenderUserbar();
@@ -115,24 +115,24 @@ void MainWindow::OnEditLayer() {
 
 void MainWindow::OnRemoveLayer() {
   if (!layersPage_->selectedLayer()) {
-    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
+    env().ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
                          Icon::Information);
     return;
   }
   const LayerRef layer = SelectedLayer();
   if (!layer) return;
-  if (!env_.ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to remove the selected layer?"))))
+  if (!env().ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to remove the selected layer?"))))
     return;
   const LayerId id = layer.base()->Id;
   // The controls keep showing the removed layer until the next selection.
   layersPage_->removeSelectedRow();
-  RemoveLayer(project_, id);
+  RemoveLayer(controller_.project(), id);
   RenderUserbar();
 }
 
 void MainWindow::OnReorderLayer(bool towardsTop) {
   if (!layersPage_->moveSelectedRow(towardsTop)) return;
-  layersPage_->showSelection(project_);
+  layersPage_->showSelection(controller_.project());
   RenderUserbar();
 }
 

@@ -25,7 +25,7 @@ constexpr int kClientHeight = 435;
 }  // namespace
 
 MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), env_(std::move(environment)) {
+    : QMainWindow(parent), controller_(std::move(environment), *this) {
   setWindowTitle(Ui(ProgramTitle()));
   setWindowIcon(ApplicationIcon());
   // Fixed size: no maximise box, no sizing border.
@@ -38,18 +38,20 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   settingsPanel_ = new QTabWidget(central);
   settingsPanel_->setObjectName("SettingsPanel");
   settingsPanel_->setGeometry(5, 5, 405, 365);
-  generalPage_ = new GeneralPage(env_.catalogs);
-  connect(generalPage_, &GeneralPage::changed, this, [this] { RenderUserbar(); });
-  connect(generalPage_, &GeneralPage::colorClicked, this, [this](EffectKind kind) { OnEffectColor(kind); });
+  generalPage_ = new GeneralPage(env().catalogs);
+  connect(generalPage_, &GeneralPage::changed, this, [this] { controller_.render(); });
+  connect(generalPage_, &GeneralPage::colorClicked, this,
+          [this](EffectKind kind) { controller_.chooseEffectColor(kind); });
   connect(generalPage_, &GeneralPage::flipClicked, this,
-          [this](EffectKind kind, bool vertical) { OnEffectFlip(kind, vertical); });
-  connect(generalPage_, &GeneralPage::borderColorClicked, this, [this] { OnBorderColor(); });
+          [this](EffectKind kind, bool vertical) { controller_.flipEffect(kind, vertical); });
+  connect(generalPage_, &GeneralPage::borderColorClicked, this, [this] { controller_.chooseBorderColor(); });
   settingsPanel_->addTab(generalPage_, IconSet(kIconTabGeneral), tr("General"));
   backgroundPage_ = new BackgroundPage;
-  connect(backgroundPage_, &BackgroundPage::changed, this, [this] { RenderUserbar(); });
+  connect(backgroundPage_, &BackgroundPage::changed, this, [this] { controller_.render(); });
   settingsPanel_->addTab(backgroundPage_, IconSet(kIconTabBackground), tr("Background"));
   layersPage_ = new LayersPage;
-  connect(layersPage_, &LayersPage::selectionChanged, this, [this] { layersPage_->showSelection(project_); });
+  connect(layersPage_, &LayersPage::selectionChanged, this,
+          [this] { layersPage_->showSelection(controller_.project()); });
   connect(layersPage_, &LayersPage::transparencyChanged, this, [this](int value) { OnLayerTransparency(value); });
   connect(layersPage_, &LayersPage::scaleChanged, this, [this](int value) { OnLayerScale(value); });
   connect(layersPage_, &LayersPage::moveClicked, this, [this](int dx, int dy) { OnMoveLayer(dx, dy); });
@@ -71,7 +73,7 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   previewView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   BuildMenuBar();
-  ResetProject(false);
+  controller_.resetProject(false);
   RegisterShortcuts();
   // The menu bar takes its height from the client area, which stays 415 x 435.
   setFixedSize(kClientWidth, kClientHeight);
@@ -79,55 +81,28 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::SyncControlsToProject() {
-  generalPage_->applyTo(project_);
-  backgroundPage_->applyTo(project_);
-  layersPage_->applyTo(project_);
+void MainWindow::applyControlsTo(Project& project) {
+  generalPage_->applyTo(project);
+  backgroundPage_->applyTo(project);
+  layersPage_->applyTo(project);
 }
 
-void MainWindow::RenderUserbar() {
-  SyncControlsToProject();
-  tsw::RenderUserbar(project_, env_.catalogs, targets_);
-  ++renderCount_;
-  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(targets_.preview)));
+void MainWindow::showProject(const Project& project, bool firstPage) {
+  if (firstPage) settingsPanel_->setCurrentIndex(0);
+  generalPage_->show(project);
+  backgroundPage_->show(project);
+  layersPage_->show(project);
 }
 
-void MainWindow::ShowProjectInControls() {
-  generalPage_->show(project_);
-  backgroundPage_->show(project_);
-  layersPage_->show(project_);
-}
+void MainWindow::showTitle(const std::string& title) { setWindowTitle(Ui(title)); }
 
-void MainWindow::OnEffectColor(EffectKind kind) {
-  EffectSlot& slot = project_.effect(kind);
-  if (const auto chosen = env_.ui->chooseColor(slot.Color)) {
-    slot.Color = *chosen;
-    RenderUserbar();
-  }
-}
-
-void MainWindow::OnEffectFlip(EffectKind kind, bool vertical) {
-  EffectSlot& slot = project_.effect(kind);
-  if (vertical) {
-    slot.PendingFlipVert = 1;
-    slot.FlippedVert = slot.FlippedVert == 0 ? 1 : 0;
-  } else {
-    slot.PendingFlipHoriz = 1;
-    slot.FlippedHoriz = slot.FlippedHoriz == 0 ? 1 : 0;
-  }
-  RenderUserbar();
-}
-
-void MainWindow::OnBorderColor() {
-  if (const auto chosen = env_.ui->chooseColor(project_.BordersColor)) {
-    project_.BordersColor = *chosen;
-    RenderUserbar();
-  }
+void MainWindow::showPreview(const Image& preview) {
+  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(preview)));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!quitFlag_ &&
-      env_.ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to quit Tandrel Stripewright?"))))
+      env().ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to quit Tandrel Stripewright?"))))
     quitFlag_ = true;
   if (quitFlag_)
     event->accept();

@@ -1,17 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QString>
 
-#include <array>
 #include <string>
 
-#include "app/user_interaction.h"
-#include "model/project.h"
-#include "render/compositor.h"
-#include "render/effects.h"
-#include "storage/app_settings.h"
-#include "system/program_launch.h"
+#include "app/editor_controller.h"
 
 class QLabel;
 class QTabWidget;
@@ -22,22 +15,10 @@ class BackgroundPage;
 class GeneralPage;
 class LayersPage;
 
-// What the editor works with for the whole run, prepared at start-up.
-struct EditorEnvironment {
-  std::string programFolder;  // ends in "/"
-  DataFolderChoice data;
-  AppSettings settings;
-  RecentList recent;
-  EffectCatalogs catalogs;
-  int fontDpi = 96;
-  UserInteraction* ui = nullptr;
-  // How the Help menu and the About window start the browser and the help.
-  ProgramStarter start = StartProgram;
-};
-
-// The program's one window: the settings panel with its three pages, the
-// preview, the menus and every command.
-class MainWindow : public QMainWindow {
+// The program's one window: it puts together the settings panel with its
+// three pages, the preview, the menus and the controller that carries out
+// the commands.
+class MainWindow : public QMainWindow, private EditorView {
   Q_OBJECT
 
  public:
@@ -45,16 +26,16 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   // Commands.
-  void ResetProject(bool askFirst);
+  void ResetProject(bool askFirst) { controller_.resetProject(askFirst); }
   // Empty path: ask the question and show the chooser first.
-  void OpenProject(const std::string& path);
+  void OpenProject(const std::string& path) { controller_.openProject(path); }
   // Empty path: ask for one (Save project As).
-  void SaveProject(const std::string& path);
-  void SaveProjectCommand();
-  void ExportUserbar();
-  void ClearRecentList();
+  void SaveProject(const std::string& path) { controller_.saveProject(path); }
+  void SaveProjectCommand() { controller_.saveProjectCommand(); }
+  void ExportUserbar() { controller_.exportUserbar(); }
+  void ClearRecentList() { controller_.clearRecentList(); }
   // A recent entry, counted from 1.
-  void OpenRecentEntry(int position);
+  void OpenRecentEntry(int position) { controller_.openRecentEntry(position); }
   void ExitCommand();
   void PreferencesCommand();
   void HelpCommand();
@@ -63,14 +44,14 @@ class MainWindow : public QMainWindow {
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.
-  void RenderUserbar();
+  void RenderUserbar() { controller_.render(); }
   void BuildMenuBar();
 
   bool quitConfirmed() const { return quitFlag_; }
-  int renderCount() const { return renderCount_; }
-  Project& project() { return project_; }
-  const RenderTargets& renderTargets() const { return targets_; }
-  EditorEnvironment& environment() { return env_; }
+  int renderCount() const { return controller_.renderCount(); }
+  Project& project() { return controller_.project(); }
+  const RenderTargets& renderTargets() const { return controller_.renderTargets(); }
+  EditorEnvironment& environment() { return controller_.environment(); }
 
  protected:
   void closeEvent(class QCloseEvent* event) override;
@@ -78,18 +59,14 @@ class MainWindow : public QMainWindow {
  private:
   void RegisterShortcuts();
 
-  // Values written by the program into the controls, without running the
-  // handlers that would copy them back.
-  void ShowProjectInControls();
-  // The other way round: the values that live in controls into the project.
-  void SyncControlsToProject();
+  // The view the controller works through.
+  void applyControlsTo(Project& project) override;
+  void showProject(const Project& project, bool firstPage) override;
+  void showTitle(const std::string& title) override;
+  void showPreview(const Image& preview) override;
+  void rebuildMenus() override { BuildMenuBar(); }
 
-  // Handlers.
-  void OnEffectColor(EffectKind kind);
-  void OnEffectFlip(EffectKind kind, bool vertical);
-  void OnBorderColor();
-
-  // Layer list operations.
+  // The layer commands, which run the layer dialogs.
   LayerRef SelectedLayer();
   void OnLayerTransparency(int value);
   void OnLayerScale(int value);
@@ -100,19 +77,15 @@ class MainWindow : public QMainWindow {
   void OnRemoveLayer();
   void OnReorderLayer(bool towardsTop);
 
-  bool ConfirmOpen();
-  void ApplyOpenedProject(Project opened);
+  EditorEnvironment& env() { return controller_.environment(); }
 
+  EditorController controller_;
   QTabWidget* settingsPanel_ = nullptr;
   GeneralPage* generalPage_ = nullptr;
   BackgroundPage* backgroundPage_ = nullptr;
   LayersPage* layersPage_ = nullptr;
   QLabel* previewView_ = nullptr;
-  EditorEnvironment env_;
-  Project project_;
-  RenderTargets targets_;
   bool quitFlag_ = false;
-  int renderCount_ = 0;
 };
 
 }  // namespace tsw

@@ -37,13 +37,13 @@ void MainWindow::BuildMenuBar() {
   connect(Item(file, tr("Save project As")), &QAction::triggered, this, [this] { SaveProject({}); });
   file->addSeparator();
   connect(Item(file, tr("Save userbar\tCtrl+E")), &QAction::triggered, this, [this] { ExportUserbar(); });
-  if (!env_.recent.empty()) {
+  if (!env().recent.empty()) {
     file->addSeparator();
     QMenu* recent = file->addMenu(tr("Recent projects"));
     connect(Item(recent, tr("Clear list"), kIconClearList), &QAction::triggered, this, [this] { ClearRecentList(); });
     recent->addSeparator();
-    for (std::size_t i = 0; i < env_.recent.size(); ++i) {
-      QString caption = FromPath(RecentEntryCaption(i, env_.recent[i]));
+    for (std::size_t i = 0; i < env().recent.size(); ++i) {
+      QString caption = FromPath(RecentEntryCaption(i, env().recent[i]));
       caption.replace('&', "&&");  // a file name is not a mnemonic
       const int position = static_cast<int>(i) + 1;
       connect(Item(recent, caption), &QAction::triggered, this, [this, position] { OpenRecentEntry(position); });

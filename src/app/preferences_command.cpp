@@ -18,10 +18,10 @@ std::string ProgramPath() {
 void MainWindow::PreferencesCommand() {
   PreferencesContext context;
   context.mainWindow = this;
-  context.ui = env_.ui;
-  context.settings = &env_.settings;
-  context.recent = &env_.recent;
-  context.dataFolder = env_.data.DataFolder;
+  context.ui = env().ui;
+  context.settings = &env().settings;
+  context.recent = &env().recent;
+  context.dataFolder = env().data.DataFolder;
   context.programPath = ProgramPath();
   context.rebuildMenus = [this] { BuildMenuBar(); };
   context.registerFileType = RegisterFileType;

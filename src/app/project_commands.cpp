@@ -1,9 +1,7 @@
 // The File menu's commands: new, open, save, export, recent projects, exit.
 #include <sys/stat.h>
 
-#include <QTabWidget>
-
-#include "app/main_window.h"
+#include "app/editor_controller.h"
 #include "app/text_convert.h"
 #include "render/codecs/image_encode.h"
 #include "storage/project_file.h"
@@ -17,14 +15,14 @@ using Icon = UserInteraction::Icon;
 // Translations keep the "|" and the patterns as they are.
 std::string ProjectFilter() {
   //: Caption|patterns|caption|patterns: only the captions are translated.
-  return Utf8(QCoreApplication::translate("tsw::MainWindow", "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*"));
+  return Utf8(QCoreApplication::translate("tsw::EditorController", "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*"));
 }
 std::string ExportFilter() {
   //: Caption|patterns|...: only the captions are translated.
-  return Utf8(QCoreApplication::translate("tsw::MainWindow",
+  return Utf8(QCoreApplication::translate("tsw::EditorController",
                                           "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp"));
 }
-std::string ConfirmTitle() { return Utf8(QCoreApplication::translate("tsw::MainWindow", "Please confirm")); }
+std::string ConfirmTitle() { return Utf8(QCoreApplication::translate("tsw::EditorController", "Please confirm")); }
 
 bool RegularFileExists(const std::string& path) {
   struct stat info {};
@@ -39,26 +37,25 @@ std::string TrimBlanks(const std::string& s) {
 
 }  // namespace
 
-void MainWindow::ResetProject(bool askFirst) {
+void EditorController::resetProject(bool askFirst) {
   if (askFirst &&
       !env_.ui->askYesNo(ConfirmTitle(),
                          Utf8(tr("Creating a new project will erase any data in memory. If you are currently  working "
                                  "on a project, please click 'No' and save it first. Do you want to continue?"))))
     return;
-  setWindowTitle(Ui(ProgramTitle()));
-  settingsPanel_->setCurrentIndex(0);
+  view_.showTitle(ProgramTitle());
   ResetProjectValues(project_);
-  ShowProjectInControls();
-  if (askFirst) RenderUserbar();
+  view_.showProject(project_, true);
+  if (askFirst) render();
 }
 
-bool MainWindow::ConfirmOpen() {
+bool EditorController::ConfirmOpen() {
   return env_.ui->askYesNo(
       ConfirmTitle(), Utf8(tr("Opening an existing project will erase any data in memory. If you are currently  "
                               "working on a project, please click 'No' and save it first. Do you want to continue?")));
 }
 
-void MainWindow::OpenProject(const std::string& givenPath) {
+void EditorController::openProject(const std::string& givenPath) {
   std::string path = givenPath;
   if (path.empty()) {
     if (!ConfirmOpen()) return;
@@ -70,26 +67,26 @@ void MainWindow::OpenProject(const std::string& givenPath) {
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(ProjectReadMessage(read.error))), Icon::Error);
     return;
   }
-  ResetProject(false);
+  resetProject(false);
   if (read.error != ProjectReadError::None) {
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(ProjectReadMessage(read.error))), Icon::Error);
-    RenderUserbar();  // the preview shows the new, empty project that is now in memory
+    render();  // the preview shows the new, empty project that is now in memory
     return;
   }
   ApplyOpenedProject(std::move(read.project));
   UpdateRecentList(env_.recent, path, env_.settings, env_.data.DataFolder);
-  BuildMenuBar();
-  RenderUserbar();
+  view_.rebuildMenus();
+  render();
 }
 
-void MainWindow::ApplyOpenedProject(Project opened) {
+void EditorController::ApplyOpenedProject(Project opened) {
   project_ = std::move(opened);
   AlignPendingFlips(project_, env_.catalogs);
-  setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
-  ShowProjectInControls();
+  view_.showTitle(ProjectWindowTitle(project_.ProjectPath));
+  view_.showProject(project_, false);
 }
 
-void MainWindow::SaveProject(const std::string& givenPath) {
+void EditorController::saveProject(const std::string& givenPath) {
   std::string path = givenPath;
   const bool chosen = path.empty();
   if (chosen) {
@@ -102,22 +99,22 @@ void MainWindow::SaveProject(const std::string& givenPath) {
       return;
     project_.ProjectPath = path;
   }
-  SyncControlsToProject();  // the file stores the values the controls show
+  view_.applyControlsTo(project_);  // the file stores the values the controls show
   if (!WriteProjectFile(path, project_)) {
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(kProjectCannotCreateMessage)), Icon::Error);
     return;
   }
-  if (chosen) setWindowTitle(Ui(ProjectWindowTitle(project_.ProjectPath)));
+  if (chosen) view_.showTitle(ProjectWindowTitle(project_.ProjectPath));
 }
 
-void MainWindow::SaveProjectCommand() {
+void EditorController::saveProjectCommand() {
   if (TrimBlanks(project_.ProjectPath).empty())
-    SaveProject({});
+    saveProject({});
   else
-    SaveProject(project_.ProjectPath);
+    saveProject(project_.ProjectPath);
 }
 
-void MainWindow::ExportUserbar() {
+void EditorController::exportUserbar() {
   if (targets_.userbar.empty()) {
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("Couldn't get userbar image handle.")), Icon::Error);
     return;
@@ -127,7 +124,7 @@ void MainWindow::ExportUserbar() {
   if (choice.path.empty()) return;
   const auto format = static_cast<ExportFormat>(choice.filterIndex >= 0 && choice.filterIndex <= 2 ? choice.filterIndex : 0);
   const std::string path = ApplyExportExtension(choice.path, format);
-  RenderUserbar();
+  render();
   if (WriteImageFile(targets_.userbar, path, format))
     env_.ui->showMessage(Utf8(tr("OK")), Utf8(tr("The image was saved successfully.")), Icon::Information);
   else
@@ -135,16 +132,16 @@ void MainWindow::ExportUserbar() {
                          Utf8(tr("The image couldn't be saved. Please check the path and try again.")), Icon::Error);
 }
 
-void MainWindow::ClearRecentList() {
+void EditorController::clearRecentList() {
   tsw::ClearRecentList(env_.recent, env_.data.DataFolder);
-  BuildMenuBar();
+  view_.rebuildMenus();
 }
 
-void MainWindow::OpenRecentEntry(int position) {
+void EditorController::openRecentEntry(int position) {
   if (position < 1 || position > 11 || static_cast<std::size_t>(position) > env_.recent.size()) return;
   const std::string path = env_.recent[static_cast<std::size_t>(position - 1)];
   if (!ConfirmOpen()) return;
-  OpenProject(path);
+  openProject(path);
 }
 
 }  // namespace tsw

@@ -1,0 +1,42 @@
+#include "app/editor_controller.h"
+
+namespace tsw {
+
+EditorController::EditorController(EditorEnvironment environment, EditorView& view)
+    : env_(std::move(environment)), view_(view) {}
+
+void EditorController::render() {
+  view_.applyControlsTo(project_);
+  RenderUserbar(project_, env_.catalogs, targets_);
+  ++renderCount_;
+  view_.showPreview(targets_.preview);
+}
+
+void EditorController::chooseEffectColor(EffectKind kind) {
+  EffectSlot& slot = project_.effect(kind);
+  if (const auto chosen = env_.ui->chooseColor(slot.Color)) {
+    slot.Color = *chosen;
+    render();
+  }
+}
+
+void EditorController::flipEffect(EffectKind kind, bool vertical) {
+  EffectSlot& slot = project_.effect(kind);
+  if (vertical) {
+    slot.PendingFlipVert = 1;
+    slot.FlippedVert = slot.FlippedVert == 0 ? 1 : 0;
+  } else {
+    slot.PendingFlipHoriz = 1;
+    slot.FlippedHoriz = slot.FlippedHoriz == 0 ? 1 : 0;
+  }
+  render();
+}
+
+void EditorController::chooseBorderColor() {
+  if (const auto chosen = env_.ui->chooseColor(project_.BordersColor)) {
+    project_.BordersColor = *chosen;
+    render();
+  }
+}
+
+}  // namespace tsw

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoreApplication>
+
+#include <string>
+
+#include "app/user_interaction.h"
+#include "model/project.h"
+#include "render/compositor.h"
+#include "render/effects.h"
+#include "storage/app_settings.h"
+#include "system/program_launch.h"
+
+namespace tsw {
+
+// What the editor works with for the whole run, prepared at start-up.
+struct EditorEnvironment {
+  std::string programFolder;  // ends in "/"
+  DataFolderChoice data;
+  AppSettings settings;
+  RecentList recent;
+  EffectCatalogs catalogs;
+  int fontDpi = 96;
+  UserInteraction* ui = nullptr;
+  // How the Help menu and the About window start the browser and the help.
+  ProgramStarter start = StartProgram;
+};
+
+// What the commands need from the window that shows the project.
+class EditorView {
+ public:
+  virtual ~EditorView() = default;
+  // The values that live in the controls into the project.
+  virtual void applyControlsTo(Project& project) = 0;
+  // The project's values into the controls, without running the handlers
+  // that would copy them back; with `firstPage`, the first page comes to
+  // the front before.
+  virtual void showProject(const Project& project, bool firstPage) = 0;
+  virtual void showTitle(const std::string& title) = 0;
+  virtual void showPreview(const Image& preview) = 0;
+  // The menus again, after the recent list changed.
+  virtual void rebuildMenus() = 0;
+};
+
+// The editor's state and the commands that change it: the project, the
+// catalogs and the render targets. It holds no controls; questions and
+// choosers go through the user interaction service, and what the user sees
+// through the view.
+class EditorController {
+  Q_DECLARE_TR_FUNCTIONS(tsw::EditorController)
+
+ public:
+  EditorController(EditorEnvironment environment, EditorView& view);
+
+  Project& project() { return project_; }
+  const RenderTargets& renderTargets() const { return targets_; }
+  EditorEnvironment& environment() { return env_; }
+  UserInteraction& ui() { return *env_.ui; }
+  int renderCount() const { return renderCount_; }
+
+  // Copies the values that live in controls into the project, renders the
+  // userbar and the preview, and shows the preview.
+  void render();
+
+  // File commands.
+  void resetProject(bool askFirst);
+  // Empty path: ask the question and show the chooser first.
+  void openProject(const std::string& path);
+  // Empty path: ask for one (Save project As).
+  void saveProject(const std::string& path);
+  void saveProjectCommand();
+  void exportUserbar();
+  void clearRecentList();
+  // A recent entry, counted from 1.
+  void openRecentEntry(int position);
+
+  // The effects and the border.
+  void chooseEffectColor(EffectKind kind);
+  void flipEffect(EffectKind kind, bool vertical);
+  void chooseBorderColor();
+
+ private:
+  bool ConfirmOpen();
+  void ApplyOpenedProject(Project opened);
+
+  EditorEnvironment env_;
+  EditorView& view_;
+  Project project_;
+  RenderTargets targets_;
+  int renderCount_ = 0;
+};
+
+}  // namespace tsw
