@@ -32,6 +32,41 @@ void EditorController::flipEffect(EffectKind kind, bool vertical) {
   render();
 }
 
+LayerBase* EditorController::Layer(std::optional<LayerId> id) {
+  if (!id) return nullptr;
+  const LayerRef layer = FindLayer(project_, *id);
+  return layer ? layer.base() : nullptr;
+}
+
+void EditorController::setLayerTransparency(std::optional<LayerId> id, int value) {
+  if (LayerBase* layer = Layer(id)) {
+    layer->Transparency = value;
+    render();
+  }
+}
+
+void EditorController::setLayerScale(std::optional<LayerId> id, int value) {
+  if (LayerBase* layer = Layer(id)) {
+    layer->Scale = value;
+    render();
+  }
+}
+
+void EditorController::setLayerPosition(std::optional<LayerId> id, bool x, int value) {
+  if (LayerBase* layer = Layer(id)) {
+    (x ? layer->PosX : layer->PosY) = value;
+    render();
+  }
+}
+
+const LayerBase* EditorController::moveLayer(std::optional<LayerId> id, int dx, int dy) {
+  LayerBase* layer = Layer(id);
+  if (layer == nullptr) return nullptr;
+  layer->PosX += dx;
+  layer->PosY += dy;
+  return layer;
+}
+
 void EditorController::chooseBorderColor() {
   if (const auto chosen = env_.ui->chooseColor(project_.BordersColor)) {
     project_.BordersColor = *chosen;

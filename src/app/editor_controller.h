@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <optional>
 #include <string>
 
 #include "app/user_interaction.h"
@@ -79,7 +80,16 @@ class EditorController {
   void flipEffect(EffectKind kind, bool vertical);
   void chooseBorderColor();
 
+  // The selected layer's values; `id` is none without a selection, and an
+  // id the project does not have changes nothing.
+  void setLayerTransparency(std::optional<LayerId> id, int value);
+  void setLayerScale(std::optional<LayerId> id, int value);
+  void setLayerPosition(std::optional<LayerId> id, bool x, int value);
+  // Moves the layer by (dx, dy) without rendering; the moved layer, or null.
+  const LayerBase* moveLayer(std::optional<LayerId> id, int dx, int dy);
+
  private:
+  LayerBase* Layer(std::optional<LayerId> id);
   bool ConfirmOpen();
   void ApplyOpenedProject(Project opened);
 

@@ -1,5 +1,6 @@
-// The handlers of the page "Layers": selection, the controls that change the
-// selected layer, Add, Edit, Remove and the two reordering buttons.
+// The commands of the page "Layers" that need the window: Add and Edit run
+// the layer dialogs, Remove asks first, and the position buttons and the two
+// reordering buttons show their result in the page.
 #include "app/layers_page.h"
 #include "app/main_window.h"
 #include "app/text_convert.h"
@@ -34,34 +35,11 @@ LayerRef MainWindow::SelectedLayer() {
   return id ? FindLayer(controller_.project(), *id) : LayerRef{};
 }
 
-void MainWindow::OnLayerTransparency(int value) {
-  if (const LayerRef layer = SelectedLayer()) {
-    layer.base()->Transparency = value;
-    RenderUserbar();
-  }
-}
-
-void MainWindow::OnLayerScale(int value) {
-  if (const LayerRef layer = SelectedLayer()) {
-    layer.base()->Scale = value;
-    RenderUserbar();
-  }
-}
-
 void MainWindow::OnMoveLayer(int dx, int dy) {
-  const LayerRef layer = SelectedLayer();
-  if (!layer) return;
-  layer.base()->PosX += dx;
-  layer.base()->PosY += dy;
-  layersPage_->showPosition(*layer.base());
-  RenderUserbar();
-}
-
-void MainWindow::OnLayerPosition(bool x, int value) {
-  const LayerRef layer = SelectedLayer();
-  if (!layer) return;
-  (x ? layer.base()->PosX : layer.base()->PosY) = value;
-  RenderUserbar();
+  if (const LayerBase* layer = controller_.moveLayer(layersPage_->selectedLayer(), dx, dy)) {
+    layersPage_->showPosition(*layer);
+    controller_.render();
+  }
 }
 
 void MainWindow::OnAddLayer() {

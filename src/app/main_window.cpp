@@ -52,10 +52,13 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   layersPage_ = new LayersPage;
   connect(layersPage_, &LayersPage::selectionChanged, this,
           [this] { layersPage_->showSelection(controller_.project()); });
-  connect(layersPage_, &LayersPage::transparencyChanged, this, [this](int value) { OnLayerTransparency(value); });
-  connect(layersPage_, &LayersPage::scaleChanged, this, [this](int value) { OnLayerScale(value); });
+  connect(layersPage_, &LayersPage::transparencyChanged, this,
+          [this](int value) { controller_.setLayerTransparency(layersPage_->selectedLayer(), value); });
+  connect(layersPage_, &LayersPage::scaleChanged, this,
+          [this](int value) { controller_.setLayerScale(layersPage_->selectedLayer(), value); });
   connect(layersPage_, &LayersPage::moveClicked, this, [this](int dx, int dy) { OnMoveLayer(dx, dy); });
-  connect(layersPage_, &LayersPage::positionChanged, this, [this](bool x, int value) { OnLayerPosition(x, value); });
+  connect(layersPage_, &LayersPage::positionChanged, this,
+          [this](bool x, int value) { controller_.setLayerPosition(layersPage_->selectedLayer(), x, value); });
   connect(layersPage_, &LayersPage::addClicked, this, [this] { OnAddLayer(); });
   connect(layersPage_, &LayersPage::editClicked, this, [this] { OnEditLayer(); });
   connect(layersPage_, &LayersPage::removeClicked, this, [this] { OnRemoveLayer(); });

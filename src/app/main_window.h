@@ -68,10 +68,7 @@ class MainWindow : public QMainWindow, private EditorView {
 
   // The layer commands, which run the layer dialogs.
   LayerRef SelectedLayer();
-  void OnLayerTransparency(int value);
-  void OnLayerScale(int value);
   void OnMoveLayer(int dx, int dy);
-  void OnLayerPosition(bool x, int value);
   void OnAddLayer();
   void OnEditLayer();
   void OnRemoveLayer();
