@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <filesystem>
@@ -112,6 +113,24 @@ TEST_F(MenuBarTest, ShortcutsStartTheirCommandsWhereverTheFocusIs) {
       EXPECT_TRUE(ui.last().text.starts_with(c.textStart)) << ui.last().text;
     }
   }
+}
+
+// A text field keeps keys such as Ctrl+A (select all) for itself, and leaves
+// them to the window once the window has an action for them.
+TEST_F(MenuBarTest, TextFieldsLeaveTheKeysOfTheWindowsActionsToTheWindow) {
+  QWidget* const fields[] = {ColorFields()[0], LayerNameField(), PositionXSpin()};
+  const auto claims = [](QWidget* field) {
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    override.ignore();
+    QCoreApplication::sendEvent(field, &override);
+    return override.isAccepted();
+  };
+  for (QWidget* field : fields) EXPECT_TRUE(claims(field)) << field->objectName().toStdString();
+  auto* action = new QAction(window.get());
+  action->setShortcut(QKeySequence("Ctrl+A"));
+  action->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(action);
+  for (QWidget* field : fields) EXPECT_FALSE(claims(field)) << field->objectName().toStdString();
 }
 
 }  // namespace
