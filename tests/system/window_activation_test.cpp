@@ -181,12 +181,12 @@ class WindowActivationTest : public ::testing::Test {
     display.emplace("DISPLAY", server.display().c_str());
   }
 
-  MadeWindow Make(XClient& x, const TestWindow& spec) {
+  MadeWindow Make(XClient& x, const TestWindow& wanted) {
     MadeWindow made{XCB_WINDOW_NONE, XCB_WINDOW_NONE};
     made.topLevel = x.Create(x.root());
-    made.client = spec.shown == Shown::kInFrame ? x.Create(made.topLevel) : made.topLevel;
-    if (spec.netWmName) x.SetText(made.client, x.Atom("_NET_WM_NAME"), x.Atom("UTF8_STRING"), spec.netWmName);
-    if (spec.wmName) x.SetText(made.client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, spec.wmName);
+    made.client = wanted.shown == Shown::kInFrame ? x.Create(made.topLevel) : made.topLevel;
+    if (wanted.netWmName) x.SetText(made.client, x.Atom("_NET_WM_NAME"), x.Atom("UTF8_STRING"), wanted.netWmName);
+    if (wanted.wmName) x.SetText(made.client, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, wanted.wmName);
     return made;
   }
 
@@ -231,19 +231,19 @@ class ManagedDesktopTest : public WindowActivationTest {
   // brings each into the state it asks for.
   std::vector<MadeWindow> Open(XClient& x, const std::vector<TestWindow>& windows) {
     std::vector<MadeWindow> made;
-    for (const TestWindow& spec : windows) {
-      made.push_back(Make(x, spec));
+    for (const TestWindow& wanted : windows) {
+      made.push_back(Make(x, wanted));
       const xcb_window_t w = made.back().client;
-      if (spec.shown == Shown::kNeverMapped) continue;
+      if (wanted.shown == Shown::kNeverMapped) continue;
       x.Map(w);
       x.Sync();
       EXPECT_TRUE(WaitFor([&] { return x.Managed(w) && x.MapState(w) == XCB_MAP_STATE_VIEWABLE; }))
           << Describe(x, w);
-      if (spec.shown == Shown::kMinimised) {
+      if (wanted.shown == Shown::kMinimised) {
         x.AskWindowManager(w, "WM_CHANGE_STATE", {kIconicState});
         x.Sync();
         EXPECT_TRUE(WaitFor([&] { return x.WmState(w) == kIconicState; })) << Describe(x, w);
-      } else if (spec.shown == Shown::kMaximised) {
+      } else if (wanted.shown == Shown::kMaximised) {
         x.AskWindowManager(w, "_NET_WM_STATE",
                            {1, x.Atom("_NET_WM_STATE_MAXIMIZED_VERT"), x.Atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1});
         x.Sync();
@@ -363,15 +363,15 @@ TEST_F(WindowActivationTest, WithoutAWindowManagerTheTopmostMatchIsMappedRaisedA
     XClient x(server.display());
     ASSERT_TRUE(x.Connected());
     std::vector<MadeWindow> made;
-    for (const TestWindow& spec : c.windows) {
-      made.push_back(Make(x, spec));
-      if (spec.shown == Shown::kMinimised) {
+    for (const TestWindow& wanted : c.windows) {
+      made.push_back(Make(x, wanted));
+      if (wanted.shown == Shown::kMinimised) {
         x.SetValues(made.back().client, x.Atom("WM_STATE"), x.Atom("WM_STATE"), {kIconicState, XCB_WINDOW_NONE});
-      } else if (spec.shown == Shown::kInFrame) {
+      } else if (wanted.shown == Shown::kInFrame) {
         x.SetValues(made.back().client, x.Atom("WM_STATE"), x.Atom("WM_STATE"), {kNormalState, XCB_WINDOW_NONE});
         x.Map(made.back().client);
         x.Map(made.back().topLevel);
-      } else if (spec.shown == Shown::kNormal) {
+      } else if (wanted.shown == Shown::kNormal) {
         x.Map(made.back().client);
       }
     }
