@@ -11,6 +11,7 @@
 #include "render/compositor.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
+#include "model/ascii_case.h"
 #include "model/project.h"
 #include "scale_to_fit.h"
 #include "write_in_place.h"
@@ -72,9 +73,8 @@ std::optional<int> ParseFitSize(std::string_view text) {
   return value;
 }
 
-std::optional<tsw::ExportFormat> FormatNamed(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+std::optional<tsw::ExportFormat> FormatNamed(const std::string& given) {
+  const std::string name = tsw::AsciiLowered(given);
   if (name == "png") return tsw::ExportFormat::Png;
   if (name == "jpg" || name == "jpeg") return tsw::ExportFormat::Jpeg;
   if (name == "bmp") return tsw::ExportFormat::Bmp;
@@ -86,15 +86,6 @@ std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
   return FormatNamed(path.substr(dot + 1));
-}
-
-std::vector<std::uint8_t> Encode(const tsw::Image& image, tsw::ExportFormat format) {
-  switch (format) {
-    case tsw::ExportFormat::Png: return tsw::EncodePng(image);
-    case tsw::ExportFormat::Jpeg: return tsw::EncodeJpeg(image);
-    case tsw::ExportFormat::Bmp: return tsw::EncodeBmp(image);
-  }
-  return {};
 }
 
 }  // namespace
@@ -161,10 +152,12 @@ int main(int argc, char** argv) {
   if (!preview) targets.preview = tsw::Image();  // an empty target is not drawn
   tsw::RenderUserbar(read.project, catalogs, targets);
   const tsw::Image& drawn = preview ? targets.preview : targets.userbar;
-  const tsw::Image& written = fitSize ? tsw::ScaleToFit(drawn, *fitSize) : drawn;
+  tsw::Image scaled;
+  if (fitSize) scaled = tsw::ScaleToFit(drawn, *fitSize);
+  const tsw::Image& written = fitSize ? scaled : drawn;
   bool saved = false;
   if (inPlace) {
-    const std::vector<std::uint8_t> bytes = Encode(written, *format);
+    const std::vector<std::uint8_t> bytes = tsw::EncodeImage(written, *format);
     saved = !bytes.empty() && tsw::WriteFileInPlace(outputPath, bytes);
   } else {
     saved = tsw::WriteImageFile(written, outputPath, *format);

@@ -41,13 +41,17 @@ bool CanEncode(const Image& image) {
          image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
 
-bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f) {
-  std::vector<std::uint8_t> bytes;
+std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f) {
   switch (f) {
-    case ExportFormat::Png: bytes = EncodePng(image); break;
-    case ExportFormat::Jpeg: bytes = EncodeJpeg(image); break;
-    case ExportFormat::Bmp: bytes = EncodeBmp(image); break;
+    case ExportFormat::Png: return EncodePng(image);
+    case ExportFormat::Jpeg: return EncodeJpeg(image);
+    case ExportFormat::Bmp: return EncodeBmp(image);
   }
+  return {};
+}
+
+bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f) {
+  const std::vector<std::uint8_t> bytes = EncodeImage(image, f);
   if (bytes.empty()) return false;
   return WriteFileAtomically(path, bytes);
 }

@@ -36,6 +36,9 @@ std::vector<std::uint8_t> EncodePng(const Image& image);                        
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality0to10 = 10);  // flattened onto white
 std::vector<std::uint8_t> EncodeBmp(const Image& image);                          // 24-bit, flattened onto white
 
+// The file contents in format `f` (quality 10 for JPEG); empty as above.
+std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f);
+
 // Encodes and saves through WriteFileAtomically. The path is used as given:
 // call ApplyExportExtension first if the extension rule should apply.
 bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f);
