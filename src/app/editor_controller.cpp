@@ -3,13 +3,46 @@
 namespace tsw {
 
 EditorController::EditorController(EditorEnvironment environment, EditorView& view)
-    : env_(std::move(environment)), view_(view) {}
+    : env_(std::move(environment)),
+      view_(view),
+      history_([this](const ProjectChange& change, ChangeDirection direction) -> const Project& {
+        return Restore(change, direction);
+      }) {}
 
 void EditorController::render() {
   view_.applyControlsTo(project_);
   RenderUserbar(project_, env_.catalogs, targets_);
   ++renderCount_;
   view_.showPreview(targets_.preview);
+  if (!restoring_ && !view_.editInProgress()) history_.record(project_);
+}
+
+void EditorController::finishEdit() {
+  if (!view_.editInProgress()) history_.record(project_);
+}
+
+void EditorController::undo() {
+  if (!view_.editInProgress()) history_.undo();
+}
+
+void EditorController::redo() {
+  if (!view_.editInProgress()) history_.redo();
+}
+
+const Project& EditorController::Restore(const ProjectChange& change, ChangeDirection direction) {
+  ApplyProjectChange(project_, change, direction);
+  // The layer the step touched comes into view; otherwise the selection stays.
+  std::optional<LayerId> select = view_.selectedLayer();
+  for (const LayerChange& layer : change.layers)
+    if (!(direction == ChangeDirection::Undo ? layer.before : layer.after).empty()) {
+      select = layer.id;
+      break;
+    }
+  restoring_ = true;
+  view_.showProject(project_, false, select);
+  render();
+  restoring_ = false;
+  return project_;
 }
 
 void EditorController::chooseEffectColor(EffectKind kind) {
@@ -65,6 +98,14 @@ const LayerBase* EditorController::moveLayer(std::optional<LayerId> id, int dx, 
   layer->PosX += dx;
   layer->PosY += dy;
   return layer;
+}
+
+std::optional<LayerId> EditorController::layerAt(int x, int y) {
+  if (hitMapRender_ != renderCount_) {
+    hitMap_ = LayerHitMap(project_);
+    hitMapRender_ = renderCount_;
+  }
+  return hitMap_.at(x, y);
 }
 
 void EditorController::chooseBorderColor() {

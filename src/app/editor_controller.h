@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "app/edit_history.h"
 #include "app/user_interaction.h"
 #include "model/project.h"
 #include "render/compositor.h"
 #include "render/effects.h"
+#include "render/layer_hit_map.h"
 #include "storage/app_settings.h"
 #include "system/program_launch.h"
 
@@ -35,8 +37,14 @@ class EditorView {
   virtual void applyControlsTo(Project& project) = 0;
   // The project's values into the controls, without running the handlers
   // that would copy them back; with `firstPage`, the first page comes to
-  // the front before.
-  virtual void showProject(const Project& project, bool firstPage) = 0;
+  // the front before. The layer `select` is selected when it exists, else
+  // the last one.
+  virtual void showProject(const Project& project, bool firstPage, std::optional<LayerId> select) = 0;
+  virtual std::optional<LayerId> selectedLayer() const = 0;
+  // Whether the user is in the middle of one edit made of many changes, such
+  // as dragging a slider or a layer: it becomes one step of the history
+  // once it ends.
+  virtual bool editInProgress() const = 0;
   virtual void showTitle(const std::string& title) = 0;
   virtual void showPreview(const Image& preview) = 0;
   // The menus again, after the recent list changed.
@@ -60,8 +68,16 @@ class EditorController {
   int renderCount() const { return renderCount_; }
 
   // Copies the values that live in controls into the project, renders the
-  // userbar and the preview, and shows the preview.
+  // userbar and the preview, shows the preview, and records the edit in the
+  // history unless one is still in progress.
   void render();
+
+  // The history: an edit that ended, undo and redo. New and Open start the
+  // history afresh; saving leaves it.
+  void finishEdit();
+  void undo();
+  void redo();
+  const EditHistory& history() const { return history_; }
 
   // File commands.
   void resetProject(bool askFirst);
@@ -87,17 +103,24 @@ class EditorController {
   void setLayerPosition(std::optional<LayerId> id, bool x, int value);
   // Moves the layer by (dx, dy) without rendering; the moved layer, or null.
   const LayerBase* moveLayer(std::optional<LayerId> id, int dx, int dy);
+  // The topmost layer that paints the bar pixel (x, y) in the last render.
+  std::optional<LayerId> layerAt(int x, int y);
 
  private:
   LayerBase* Layer(std::optional<LayerId> id);
   bool ConfirmOpen();
   void ApplyOpenedProject(Project opened);
+  const Project& Restore(const ProjectChange& change, ChangeDirection direction);
 
   EditorEnvironment env_;
   EditorView& view_;
   Project project_;
   RenderTargets targets_;
   int renderCount_ = 0;
+  EditHistory history_;
+  bool restoring_ = false;
+  LayerHitMap hitMap_;
+  int hitMapRender_ = -1;  // the render the hit map was made for
 };
 
 }  // namespace tsw

@@ -128,7 +128,7 @@ LayersPage::LayersPage(QWidget* parent) : QWidget(parent) {
   connect(background, &QPushButton::clicked, this, [this] { emit reorderClicked(false); });
 }
 
-void LayersPage::show(const Project& project) {
+void LayersPage::show(const Project& project, std::optional<LayerId> select) {
   {
     const QSignalBlocker block(list_);
     list_->clear();
@@ -142,9 +142,24 @@ void LayersPage::show(const Project& project) {
       AppendRow(*found->second.base(), found->second.text != nullptr);
   }
   if (list_->topLevelItemCount() > 0) {
-    SelectRow(list_->topLevelItemCount() - 1);
+    const int wanted = select ? RowOf(*select) : -1;
+    SelectRow(wanted >= 0 ? wanted : list_->topLevelItemCount() - 1);
     showSelection(project);
   }
+}
+
+int LayersPage::RowOf(LayerId id) const {
+  for (int row = 0; row < list_->topLevelItemCount(); ++row)
+    if (list_->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id) return row;
+  return -1;
+}
+
+bool LayersPage::selectLayer(LayerId id) {
+  const int row = RowOf(id);
+  if (row < 0) return false;
+  SelectRow(row);
+  emit selectionChanged();
+  return true;
 }
 
 void LayersPage::applyTo(Project& project) const {

@@ -25,14 +25,18 @@ class LayersPage : public QWidget {
   explicit LayersPage(QWidget* parent = nullptr);
 
   using QWidget::show;
-  // The project's layers in the list, the last one selected and shown;
-  // without layers, cleared controls. Runs none of the handlers.
-  void show(const Project& project);
+  // The project's layers in the list, the layer `select` selected and shown
+  // when it is there, else the last one; without layers, cleared controls.
+  // Runs none of the handlers.
+  void show(const Project& project, std::optional<LayerId> select = std::nullopt);
   // The stacking order of the rows into the project.
   void applyTo(Project& project) const;
 
   // The layer of the selected row; none without a selection.
   std::optional<LayerId> selectedLayer() const;
+  // Selects the layer's row as a click on it would, selection handler
+  // included; false when no row shows the layer.
+  bool selectLayer(LayerId id);
   // The selected layer in the controls, or cleared controls without a
   // selection.
   void showSelection(const Project& project);
@@ -65,6 +69,7 @@ class LayersPage : public QWidget {
  private:
   void AppendRow(const LayerBase& layer, bool isText);
   void SelectRow(int row);
+  int RowOf(LayerId id) const;  // -1 when no row shows the layer
   void ClearControls();
   void OnPositionSpin(bool x);
 

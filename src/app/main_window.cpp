@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAbstractSlider>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QImage>
@@ -7,11 +8,14 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "app/background_page.h"
 #include "app/general_page.h"
 #include "app/icon_set.h"
 #include "app/image_convert.h"
 #include "app/layers_page.h"
+#include "app/magnifier_window.h"
 #include "app/preview_label.h"
 #include "app/text_convert.h"
 #include "storage/project_file.h"
@@ -74,6 +78,16 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   previewView_->setObjectName("PreviewView");
   previewView_->setGeometry(7, 375, 401, 35);
   previewView_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  previewDrag_ = new LayerDrag(
+      previewView_,
+      [this](QPointF point) {
+        return previewView_->picturePixelAt(point) - QPoint(kPreviewUserbarX, kPreviewUserbarY);
+      },
+      *this);
+
+  // A slider dragged from one value to another is one edit.
+  for (QAbstractSlider* slider : central->findChildren<QAbstractSlider*>())
+    connect(slider, &QAbstractSlider::sliderReleased, this, [this] { controller_.finishEdit(); });
 
   BuildMenuBar();
   controller_.resetProject(false);
@@ -90,17 +104,46 @@ void MainWindow::applyControlsTo(Project& project) {
   layersPage_->applyTo(project);
 }
 
-void MainWindow::showProject(const Project& project, bool firstPage) {
+void MainWindow::showProject(const Project& project, bool firstPage, std::optional<LayerId> select) {
   if (firstPage) settingsPanel_->setCurrentIndex(0);
   generalPage_->show(project);
   backgroundPage_->show(project);
-  layersPage_->show(project);
+  layersPage_->show(project, select);
+}
+
+std::optional<LayerId> MainWindow::selectedLayer() const { return layersPage_->selectedLayer(); }
+
+bool MainWindow::editInProgress() const {
+  if (previewDrag_->dragging() || (magnifierDrag_ != nullptr && magnifierDrag_->dragging())) return true;
+  const QList<QAbstractSlider*> sliders = centralWidget()->findChildren<QAbstractSlider*>();
+  return std::any_of(sliders.begin(), sliders.end(), [](const QAbstractSlider* s) { return s->isSliderDown(); });
+}
+
+void MainWindow::pickLayer(LayerId id) {
+  settingsPanel_->setCurrentWidget(layersPage_);
+  layersPage_->selectLayer(id);
+}
+
+void MainWindow::ToggleMagnifier() {
+  if (magnifier_ == nullptr) {
+    magnifier_ = new MagnifierWindow(this);
+    // The window's keys work there too: undo, redo, F2 to close it again.
+    magnifier_->addActions(actions());
+    magnifierDrag_ = new LayerDrag(magnifier_->view(), &MagnifierView::barPixelAt, *this);
+  }
+  if (magnifier_->isVisible()) {
+    magnifier_->close();
+    return;
+  }
+  magnifier_->showUserbar(controller_.renderTargets().userbar);
+  magnifier_->open();
 }
 
 void MainWindow::showTitle(const std::string& title) { setWindowTitle(Ui(title)); }
 
 void MainWindow::showPreview(const Image& preview) {
   previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(preview)));
+  if (magnifier_ != nullptr && magnifier_->isVisible()) magnifier_->showUserbar(controller_.renderTargets().userbar);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/editor_controller.h"
+#include "app/layer_drag.h"
 
-class QLabel;
 class QTabWidget;
 
 namespace tsw {
@@ -14,11 +14,14 @@ namespace tsw {
 class BackgroundPage;
 class GeneralPage;
 class LayersPage;
+class LayerDrag;
+class MagnifierWindow;
+class PreviewLabel;
 
 // The program's one window: it puts together the settings panel with its
 // three pages, the preview, the menus and the controller that carries out
 // the commands.
-class MainWindow : public QMainWindow, private EditorView {
+class MainWindow : public QMainWindow, private EditorView, private LayerDragTarget {
   Q_OBJECT
 
  public:
@@ -41,6 +44,8 @@ class MainWindow : public QMainWindow, private EditorView {
   void HelpCommand();
   void WebsiteCommand();
   void AboutCommand();
+  // Opens the magnifier, or closes it when it is open.
+  void ToggleMagnifier();
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.
@@ -61,10 +66,19 @@ class MainWindow : public QMainWindow, private EditorView {
 
   // The view the controller works through.
   void applyControlsTo(Project& project) override;
-  void showProject(const Project& project, bool firstPage) override;
+  void showProject(const Project& project, bool firstPage, std::optional<LayerId> select) override;
+  std::optional<LayerId> selectedLayer() const override;
+  bool editInProgress() const override;
   void showTitle(const std::string& title) override;
   void showPreview(const Image& preview) override;
   void rebuildMenus() override { BuildMenuBar(); }
+
+  // Placing layers with the mouse and the arrow keys, in the preview and in
+  // the magnifier.
+  std::optional<LayerId> layerAt(int x, int y) override { return controller_.layerAt(x, y); }
+  void pickLayer(LayerId id) override;
+  void moveSelectedLayer(int dx, int dy) override { OnMoveLayer(dx, dy); }
+  void dragFinished() override { controller_.finishEdit(); }
 
   // The layer commands, which run the layer dialogs.
   LayerRef SelectedLayer();
@@ -81,7 +95,10 @@ class MainWindow : public QMainWindow, private EditorView {
   GeneralPage* generalPage_ = nullptr;
   BackgroundPage* backgroundPage_ = nullptr;
   LayersPage* layersPage_ = nullptr;
-  QLabel* previewView_ = nullptr;
+  PreviewLabel* previewView_ = nullptr;
+  LayerDrag* previewDrag_ = nullptr;
+  MagnifierWindow* magnifier_ = nullptr;  // made when first opened
+  LayerDrag* magnifierDrag_ = nullptr;
   bool quitFlag_ = false;
 };
 

@@ -75,6 +75,9 @@ void MainWindow::RegisterShortcuts() {
       {"Ctrl+N", [this] { ResetProject(true); }}, {"Ctrl+O", [this] { OpenProject({}); }},
       {"Ctrl+S", [this] { SaveProjectCommand(); }}, {"Ctrl+E", [this] { ExportUserbar(); }},
       {"F1", [this] { HelpCommand(); }},
+      // Beside the menu's keys: the edit history and the magnifier.
+      {"Ctrl+Z", [this] { controller_.undo(); }}, {"Ctrl+Y", [this] { controller_.redo(); }},
+      {"Ctrl+Shift+Z", [this] { controller_.redo(); }}, {"F2", [this] { ToggleMagnifier(); }},
   };
   for (const auto& shortcut : shortcuts) {
     auto* action = new QAction(this);

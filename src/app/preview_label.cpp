@@ -16,7 +16,10 @@ void PreviewLabel::paintEvent(QPaintEvent*) {
   // the widget is rendered into.
   const QTransform device = painter.deviceTransform();
   const qreal ratio = device.m11();
+  ratio_ = ratio;
   if (ratio == 1.0) {
+    drawnAt_ = {};
+    factor_ = 1;
     painter.drawPixmap(0, 0, picture);
     return;
   }
@@ -26,8 +29,15 @@ void PreviewLabel::paintEvent(QPaintEvent*) {
   const QPixmap blocks = picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   const qreal left = std::floor(device.dx() + std::max(0.0, (width() * ratio - blocks.width()) / 2)) - device.dx();
   const qreal top = std::floor(device.dy() + std::max(0.0, (height() * ratio - blocks.height()) / 2)) - device.dy();
+  drawnAt_ = {left, top};
+  factor_ = factor;
   painter.scale(1 / ratio, 1 / ratio);  // in device pixels from here
   painter.drawPixmap(QPointF(left, top), blocks);
+}
+
+QPoint PreviewLabel::picturePixelAt(QPointF point) const {
+  const QPointF device = point * ratio_ - drawnAt_;
+  return {static_cast<int>(std::floor(device.x() / factor_)), static_cast<int>(std::floor(device.y() / factor_))};
 }
 
 }  // namespace tsw

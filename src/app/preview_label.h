@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QPoint>
+#include <QPointF>
 
 namespace tsw {
 
@@ -13,8 +15,19 @@ class PreviewLabel : public QLabel {
  public:
   using QLabel::QLabel;
 
+  // The picture pixel drawn under a point of the label; it may lie outside
+  // the picture.
+  QPoint picturePixelAt(QPointF point) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Where the last paint put the picture, in device pixels of the label, and
+  // how many device pixels each picture pixel took.
+  QPointF drawnAt_;
+  int factor_ = 1;
+  qreal ratio_ = 1.0;
 };
 
 }  // namespace tsw

@@ -45,8 +45,9 @@ void EditorController::resetProject(bool askFirst) {
     return;
   view_.showTitle(ProgramTitle());
   ResetProjectValues(project_);
-  view_.showProject(project_, true);
+  view_.showProject(project_, true, std::nullopt);
   if (askFirst) render();
+  history_.start(project_);
 }
 
 bool EditorController::ConfirmOpen() {
@@ -71,19 +72,21 @@ void EditorController::openProject(const std::string& givenPath) {
   if (read.error != ProjectReadError::None) {
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(CoreText(ProjectReadMessage(read.error))), Icon::Error);
     render();  // the preview shows the new, empty project that is now in memory
+    history_.start(project_);
     return;
   }
   ApplyOpenedProject(std::move(read.project));
   UpdateRecentList(env_.recent, path, env_.settings, env_.data.DataFolder);
   view_.rebuildMenus();
   render();
+  history_.start(project_);
 }
 
 void EditorController::ApplyOpenedProject(Project opened) {
   project_ = std::move(opened);
   AlignPendingFlips(project_, env_.catalogs);
   view_.showTitle(ProjectWindowTitle(project_.ProjectPath));
-  view_.showProject(project_, false);
+  view_.showProject(project_, false, std::nullopt);
 }
 
 void EditorController::saveProject(const std::string& givenPath) {

@@ -45,6 +45,8 @@ struct EffectSlot {
   int FlippedVert = 0;
   int FlippedHoriz = 0;
   int Transparency = 0;
+
+  friend bool operator==(const EffectSlot&, const EffectSlot&) = default;
 };
 
 // The six fields every layer begins with.
@@ -55,6 +57,8 @@ struct LayerBase {
   int PosX = 5;
   int PosY = 3;
   LayerId Id = 0;
+
+  friend bool operator==(const LayerBase&, const LayerBase&) = default;
 };
 
 struct TextLayer : LayerBase {
@@ -65,7 +69,11 @@ struct TextLayer : LayerBase {
   std::string CustomFontName = "Arial";
   int CustomFontSize = 8;
   int CustomFontStyle = 0;  // kFontStyleBold | kFontStyleItalic
-  std::unique_ptr<Font> LoadedFont;
+  // Shared by copies of the layer, such as those the undo history keeps;
+  // equal layers share the same loaded font.
+  std::shared_ptr<const Font> LoadedFont;
+
+  friend bool operator==(const TextLayer&, const TextLayer&) = default;
 };
 
 struct ImageLayer : LayerBase {
@@ -78,6 +86,8 @@ struct ImageLayer : LayerBase {
   RgbColor TransparencyColor = kPureGreen;
   int FlipX = 0;
   int FlipY = 0;
+
+  friend bool operator==(const ImageLayer&, const ImageLayer&) = default;
 };
 
 struct Project {

@@ -82,6 +82,11 @@ void DrawImageLayer(DrawingContext& dc, const ImageLayer& layer, LayerPictureCac
 
 }  // namespace
 
+void DrawLayer(DrawingContext& dc, const LayerRef& layer, LayerPictureCache& blocks) {
+  if (layer.text != nullptr) DrawTextLayer(dc, *layer.text);
+  if (layer.image != nullptr) DrawImageLayer(dc, *layer.image, blocks);
+}
+
 int ScaledLength(int scale, int length) {
   const double v = std::fabs(static_cast<double>(scale) / 100.0 * static_cast<double>(length));
   return v > 1e9 ? 1'000'000'000 : static_cast<int>(std::nearbyint(v));
@@ -114,9 +119,7 @@ void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& ta
     const auto layers = IndexLayers(project);
     for (LayerId id : project.LayerOrder) {
       const auto found = layers.find(id);
-      if (found == layers.end()) continue;
-      if (const TextLayer* text = found->second.text) DrawTextLayer(dc, *text);
-      if (const ImageLayer* image = found->second.image) DrawImageLayer(dc, *image, targets.layerPictures);
+      if (found != layers.end()) DrawLayer(dc, found->second, targets.layerPictures);
     }
     targets.layerPictures.FinishRender();
     if (border) DrawTinted(dc, *border, 0, 0, project.BordersColor, 0);

@@ -28,6 +28,10 @@ struct RenderTargets {
 // The caller copies the values that live in controls into `project` first.
 void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets);
 
+// Draws one layer as the render draws it, onto a context in blend mode.
+class DrawingContext;
+void DrawLayer(DrawingContext& dc, const LayerRef& layer, LayerPictureCache& blocks);
+
 // Rounds |scale / 100 * length| to the nearest integer, ties to even.
 int ScaledLength(int scale, int length);
 

@@ -1,0 +1,142 @@
+#include "app/magnifier_window.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/image_convert.h"
+#include "model/project.h"
+
+namespace tsw {
+namespace {
+
+// Grey at a low opacity: seen on light and dark pixels alike, and never far
+// from the pixel's own colour.
+const QColor kGridColor(128, 128, 128, 48);
+constexpr int kGap = 8;  // between the main window and the magnifier
+
+}  // namespace
+
+MagnifierView::MagnifierView(QWidget* parent) : QWidget(parent) {
+  setObjectName("MagnifierView");
+  setFixedSize(kUserbarWidth * kZoom, kUserbarHeight * kZoom);
+  setMouseTracking(true);
+}
+
+void MagnifierView::showUserbar(const QImage& userbar) {
+  userbar_ = userbar;
+  update();
+}
+
+QPoint MagnifierView::barPixelAt(QPointF point) {
+  return {static_cast<int>(std::floor(point.x() / kZoom)), static_cast<int>(std::floor(point.y() / kZoom))};
+}
+
+void MagnifierView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (userbar_.isNull()) return;
+  painter.drawImage(QRect(0, 0, userbar_.width() * kZoom, userbar_.height() * kZoom), userbar_);
+  for (int x = 0; x < userbar_.width(); ++x) painter.fillRect(x * kZoom, 0, 1, height(), kGridColor);
+  for (int y = 0; y < userbar_.height(); ++y) {
+    // The crossings already have their line: the rows leave them out, so
+    // every grid pixel is blended once.
+    for (int x = 0; x < userbar_.width(); ++x) painter.fillRect(x * kZoom + 1, y * kZoom, kZoom - 1, 1, kGridColor);
+  }
+}
+
+void MagnifierView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pixel = barPixelAt(event->position());
+  if (pixel.x() >= 0 && pixel.y() >= 0 && pixel.x() < kUserbarWidth && pixel.y() < kUserbarHeight)
+    emit pointed(pixel);
+  else
+    emit pointed(std::nullopt);
+  QWidget::mouseMoveEvent(event);
+}
+
+void MagnifierView::leaveEvent(QEvent* event) {
+  emit pointed(std::nullopt);
+  QWidget::leaveEvent(event);
+}
+
+MagnifierWindow::MagnifierWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
+  setObjectName("MagnifierWindow");
+  setWindowTitle(tr("Magnifier"));
+  view_ = new MagnifierView;
+  scroller_ = new QScrollArea;
+  scroller_->setWidget(view_);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setAlignment(Qt::AlignCenter);
+  status_ = new QLabel;
+  status_->setObjectName("MagnifierStatus");
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(scroller_);
+  layout->addWidget(status_);
+  connect(view_, &MagnifierView::pointed, this, &MagnifierWindow::ShowPointed);
+  ShowPointed(std::nullopt);
+}
+
+void MagnifierWindow::showUserbar(const Image& userbar) {
+  view_->showUserbar(ToOpaqueQImage(userbar));
+  // The colour under a mouse that stands still changes with the picture.
+  const QPoint mouse = view_->mapFromGlobal(QCursor::pos());
+  if (view_->underMouse()) ShowPointed(MagnifierView::barPixelAt(mouse));
+}
+
+void MagnifierWindow::ShowPointed(std::optional<QPoint> pixel) {
+  const QImage& bar = view_->userbar();
+  if (!pixel || bar.isNull() || !bar.rect().contains(*pixel)) {
+    status_->setText(tr("Point at a pixel to read its place and colour."));
+    return;
+  }
+  const QColor color = bar.pixelColor(*pixel);
+  //: %1, %2: the pixel's column and row on the userbar; %3, %4, %5: its red, green and blue.
+  status_->setText(tr("Pixel %1, %2    Red %3  Green %4  Blue %5")
+                       .arg(pixel->x())
+                       .arg(pixel->y())
+                       .arg(color.red())
+                       .arg(color.green())
+                       .arg(color.blue()));
+}
+
+void MagnifierWindow::open() {
+  if (!placed_) PlaceBesideMainWindow();
+  placed_ = true;
+  show();
+  raise();
+}
+
+void MagnifierWindow::PlaceBesideMainWindow() {
+  QWidget* main = parentWidget();
+  const QRect frame = main->frameGeometry();
+  const QScreen* screen = main->screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+  // As wide as the enlarged bar, or as the screen, where the bar scrolls.
+  const int borders = 16;  // room for the window manager's frame, which is not known before the window is shown
+  const QMargins margins = layout()->contentsMargins();
+  const int fullWidth = view_->width() + margins.left() + margins.right();
+  const int width = std::min(fullWidth, room.width() - borders);
+  const bool scrolls = width < fullWidth;
+  scroller_->setFixedHeight(view_->height() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0));
+  setMaximumWidth(fullWidth);
+  resize(width, layout()->sizeHint().height());
+  const int outerWidth = width + borders, outerHeight = height() + 2 * borders;
+  const int x = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - outerWidth));
+  int y = frame.bottom() + 1 + kGap;
+  if (y + outerHeight > room.bottom() + 1) y = frame.top() - kGap - outerHeight;  // no room below: above
+  if (y < room.top()) y = std::max(room.top(), room.bottom() + 1 - outerHeight);
+  move(x, y);
+}
+
+}  // namespace tsw

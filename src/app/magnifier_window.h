@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
+
+#include <optional>
+
+#include "render/image.h"
+
+class QLabel;
+class QScrollArea;
+
+namespace tsw {
+
+// The userbar drawn kZoom times its size, each pixel a square block, with a
+// faint line along the top and the left of every block.
+class MagnifierView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kZoom = 4;
+
+  explicit MagnifierView(QWidget* parent = nullptr);
+
+  void showUserbar(const QImage& userbar);
+  const QImage& userbar() const { return userbar_; }
+  // The bar pixel under a point of the view; it may lie outside the bar.
+  static QPoint barPixelAt(QPointF point);
+
+ signals:
+  // The bar pixel under the mouse; none when the mouse left the bar.
+  void pointed(std::optional<QPoint> pixel);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(class QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QImage userbar_;
+};
+
+// A small window beside the main window that shows the userbar enlarged and
+// the coordinates and colour of the pixel under the mouse. It keeps nothing
+// in the settings.
+class MagnifierWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MagnifierWindow(QWidget* mainWindow);
+
+  MagnifierView* view() const { return view_; }
+  void showUserbar(const Image& userbar);
+  // Shows the window; the first time, beside the main window.
+  void open();
+
+ private:
+  void PlaceBesideMainWindow();
+  void ShowPointed(std::optional<QPoint> pixel);
+
+  MagnifierView* view_ = nullptr;
+  QScrollArea* scroller_ = nullptr;
+  QLabel* status_ = nullptr;
+  bool placed_ = false;
+};
+
+}  // namespace tsw
