@@ -39,7 +39,7 @@ const Project& EditorController::Restore(const ProjectChange& change, ChangeDire
       break;
     }
   restoring_ = true;
-  view_.showProject(project_, false, select);
+  view_.showRestored(project_, !change.layers.empty() || change.orderBefore.has_value(), select);
   render();
   restoring_ = false;
   return project_;

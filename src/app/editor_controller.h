@@ -37,9 +37,13 @@ class EditorView {
   virtual void applyControlsTo(Project& project) = 0;
   // The project's values into the controls, without running the handlers
   // that would copy them back; with `firstPage`, the first page comes to
-  // the front before. The layer `select` is selected when it exists, else
-  // the last one.
-  virtual void showProject(const Project& project, bool firstPage, std::optional<LayerId> select) = 0;
+  // the front before.
+  virtual void showProject(const Project& project, bool firstPage) = 0;
+  // The same after an undo or a redo: the layer page is shown again only
+  // when the layers changed, with the layer `select` selected when it
+  // exists; otherwise it keeps its selection and the values typed for the
+  // next new layer.
+  virtual void showRestored(const Project& project, bool layersChanged, std::optional<LayerId> select) = 0;
   virtual std::optional<LayerId> selectedLayer() const = 0;
   // Whether the user is in the middle of one edit made of many changes, such
   // as dragging a slider or a layer: it becomes one step of the history

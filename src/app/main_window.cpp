@@ -104,11 +104,17 @@ void MainWindow::applyControlsTo(Project& project) {
   layersPage_->applyTo(project);
 }
 
-void MainWindow::showProject(const Project& project, bool firstPage, std::optional<LayerId> select) {
+void MainWindow::showProject(const Project& project, bool firstPage) {
   if (firstPage) settingsPanel_->setCurrentIndex(0);
   generalPage_->show(project);
   backgroundPage_->show(project);
-  layersPage_->show(project, select);
+  layersPage_->show(project);
+}
+
+void MainWindow::showRestored(const Project& project, bool layersChanged, std::optional<LayerId> select) {
+  generalPage_->show(project);
+  backgroundPage_->show(project);
+  if (layersChanged) layersPage_->show(project, select);
 }
 
 std::optional<LayerId> MainWindow::selectedLayer() const { return layersPage_->selectedLayer(); }

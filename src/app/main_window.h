@@ -57,6 +57,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   Project& project() { return controller_.project(); }
   const RenderTargets& renderTargets() const { return controller_.renderTargets(); }
   EditorEnvironment& environment() { return controller_.environment(); }
+  const EditHistory& history() const { return controller_.history(); }
 
  protected:
   void closeEvent(class QCloseEvent* event) override;
@@ -66,7 +67,8 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
 
   // The view the controller works through.
   void applyControlsTo(Project& project) override;
-  void showProject(const Project& project, bool firstPage, std::optional<LayerId> select) override;
+  void showProject(const Project& project, bool firstPage) override;
+  void showRestored(const Project& project, bool layersChanged, std::optional<LayerId> select) override;
   std::optional<LayerId> selectedLayer() const override;
   bool editInProgress() const override;
   void showTitle(const std::string& title) override;

@@ -45,7 +45,7 @@ void EditorController::resetProject(bool askFirst) {
     return;
   view_.showTitle(ProgramTitle());
   ResetProjectValues(project_);
-  view_.showProject(project_, true, std::nullopt);
+  view_.showProject(project_, true);
   if (askFirst) render();
   history_.start(project_);
 }
@@ -86,7 +86,7 @@ void EditorController::ApplyOpenedProject(Project opened) {
   project_ = std::move(opened);
   AlignPendingFlips(project_, env_.catalogs);
   view_.showTitle(ProjectWindowTitle(project_.ProjectPath));
-  view_.showProject(project_, false, std::nullopt);
+  view_.showProject(project_, false);
 }
 
 void EditorController::saveProject(const std::string& givenPath) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <array>
@@ -134,6 +136,13 @@ class EditorTest : public ::testing::Test, public EditorControls {
     root_ = window.get();
     window->show();
     window->RenderUserbar();
+  }
+
+  // The window becomes the active one, which its shortcuts need.
+  void ActivateWindow() {
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
 
   // The menu item whose caption starts with `caption` in the named menu

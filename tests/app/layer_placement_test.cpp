@@ -1,0 +1,195 @@
+// Placing layers with the mouse and the arrow keys in the preview and in the
+// magnifier.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "app/magnifier_window.h"
+#include "bar_gestures.h"
+#include "layer_fixture.h"
+#include "render/codecs/image_encode.h"
+
+namespace tsw::test {
+namespace {
+
+constexpr Pixel kLogoColor{200, 30, 30, 255};
+constexpr Pixel kBadgeColor{20, 40, 220, 255};
+
+// A 6 x 4 logo and a 3 x 3 badge over its top-left corner, both at (5, 3),
+// on a plain background, with the General page in front.
+class LayerPlacement : public LayerEditorTest {
+ protected:
+  void SetUp() override {
+    LayerEditorTest::SetUp();
+    PlainBackground();
+    SettingsPanel()->setCurrentIndex(2);
+    AddImage("Logo", Picture(6, 4, kLogoColor, "logo.png"));
+    AddImage("Badge", Picture(3, 3, kBadgeColor, "badge.png"));
+    SettingsPanel()->setCurrentIndex(0);
+    ActivateWindow();
+  }
+
+  std::string Picture(int w, int h, Pixel color, const char* name) {
+    Image picture(w, h, 24);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), color);
+    const std::string path = folder / name;
+    EXPECT_TRUE(WriteImageFile(picture, path, ExportFormat::Png));
+    return path;
+  }
+  QLabel* Preview() const { return PreviewView(); }
+  const LayerBase& Logo() { return LayerAt(0); }
+  QPoint LogoPosition() { return {Logo().PosX, Logo().PosY}; }
+  const Image& Userbar() const { return window->renderTargets().userbar; }
+  // A move of the mouse with no button held, as when it passes over.
+  static void Hover(QWidget* view, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+  }
+};
+
+TEST_F(LayerPlacement, DraggingSevenRightAndTwoDownEqualsTheMoveButtons) {
+  const Image before = Userbar();
+  const int steps = window->history().steps();
+  // (9, 5) is the logo's own: the badge covers 5..7 x 3..5.
+  DragAlong(Preview(), PreviewPointOf({9, 5}), SevenRightTwoDown(1));
+  // The press selected the logo as a click on its row would.
+  EXPECT_EQ(SettingsPanel()->currentIndex(), 2);
+  EXPECT_EQ(SelectedRow(), 0);
+  EXPECT_EQ(LogoPosition(), QPoint(12, 5));
+  EXPECT_EQ(PositionXSpin()->value(), 12);
+  EXPECT_EQ(PositionYSpin()->value(), 5);
+  EXPECT_EQ(Userbar().at(12, 5), kLogoColor);
+  EXPECT_NE(Userbar().at(8, 3), kLogoColor);  // left bare
+  const Image dragged = Userbar();
+  const Project afterDrag = window->project();
+  // The whole drag is one step of the history.
+  EXPECT_EQ(window->history().steps(), steps + 1);
+  QTest::keySequence(window.get(), QKeySequence("Ctrl+Z"));
+  EXPECT_EQ(LogoPosition(), QPoint(5, 3));
+  EXPECT_EQ(Userbar(), before);
+
+  Select(0);
+  for (int i = 0; i < 7; ++i) QTest::mouseClick(MoveRightButton(), Qt::LeftButton);
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(MoveDownButton(), Qt::LeftButton);
+  EXPECT_EQ(Userbar(), dragged);
+  EXPECT_EQ(window->project().ImageLayers, afterDrag.ImageLayers);
+  EXPECT_EQ(window->project().LayerOrder, afterDrag.LayerOrder);
+}
+
+TEST_F(LayerPlacement, PressingPicksTheTopmostLayerThatShowsThere) {
+  QTest::mouseClick(Preview(), Qt::LeftButton, {}, PreviewPointOf({6, 4}));  // the badge, over the logo
+  EXPECT_EQ(SelectedRow(), 1);
+  QTest::mouseClick(Preview(), Qt::LeftButton, {}, PreviewPointOf({10, 6}));
+  EXPECT_EQ(SelectedRow(), 0);
+  // On bare background, on the checkerboard around the bar: nothing is
+  // picked, and dragging from there moves nothing.
+  for (const QPoint bare : {PreviewPointOf({100, 10}), QPoint(3, 3)}) {
+    DragAlong(Preview(), bare, SevenRightTwoDown(1));
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(LogoPosition(), QPoint(5, 3));
+  }
+}
+
+TEST_F(LayerPlacement, ArrowKeysMoveTheSelectedLayerWhileThePreviewHasTheFocus) {
+  QTest::mouseClick(Preview(), Qt::LeftButton, {}, PreviewPointOf({10, 6}));
+  ASSERT_TRUE(Preview()->hasFocus());
+  QTest::keyClick(Preview(), Qt::Key_Right);
+  QTest::keyClick(Preview(), Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(Preview(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(Preview(), Qt::Key_Up);
+  EXPECT_EQ(LogoPosition(), QPoint(5 + 1 - 10, 3 + 10 - 1));
+  EXPECT_EQ(PositionXSpin()->value(), -4);
+  // Elsewhere the keys are that control's own.
+  LayerNameField()->setFocus();
+  QTest::keyClick(LayerNameField(), Qt::Key_Left);
+  EXPECT_EQ(LogoPosition(), QPoint(-4, 12));
+}
+
+TEST_F(LayerPlacement, TheCursorShowsTheMoveShapeOverALayer) {
+  Hover(Preview(), PreviewPointOf({10, 6}));
+  EXPECT_TRUE(Preview()->testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(Preview()->cursor().shape(), Qt::SizeAllCursor);
+  Hover(Preview(), PreviewPointOf({100, 6}));
+  EXPECT_FALSE(Preview()->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(LayerPlacement, NothingMovesWhileADialogIsOpen) {
+  const int steps = window->history().steps();
+  QDialog dialog(window.get());
+  QTimer::singleShot(0, [&] {
+    DragAlong(Preview(), PreviewPointOf({10, 6}), SevenRightTwoDown(1));
+    QTest::keyClick(Preview(), Qt::Key_Right);
+    dialog.accept();
+  });
+  dialog.exec();
+  EXPECT_EQ(LogoPosition(), QPoint(5, 3));
+  EXPECT_EQ(SettingsPanel()->currentIndex(), 0);
+  EXPECT_EQ(window->history().steps(), steps);
+}
+
+class Magnifier : public LayerPlacement {
+ protected:
+  MagnifierWindow* Window() const { return window->findChild<MagnifierWindow*>("MagnifierWindow"); }
+  MagnifierView* View() const { return Window()->view(); }
+
+  // Every bar pixel is a 4 x 4 block: its first row and column carry the
+  // faint grid, the other nine pixels are the bar's own.
+  void ExpectEnlarged(const Image& bar) {
+    const QImage shown = View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    constexpr int z = MagnifierView::kZoom;
+    ASSERT_EQ(shown.size(), QSize(bar.width * z, bar.height * z));
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const Pixel want = bar.at(x / z, y / z);
+        const QColor got = shown.pixelColor(x, y);
+        const int slack = x % z == 0 || y % z == 0 ? 24 : 0;
+        if (std::abs(got.red() - want.r) > slack || std::abs(got.green() - want.g) > slack ||
+            std::abs(got.blue() - want.b) > slack)
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+};
+
+TEST_F(Magnifier, F2ShowsTheUserbarEnlargedBesideTheWindowAndFollowsEveryRender) {
+  window->move(0, 0);  // room below it on the small offscreen screen
+  QTest::keySequence(window.get(), QKeySequence("F2"));
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_TRUE(Window()->isVisible());
+  EXPECT_FALSE(Window()->isModal());
+  EXPECT_FALSE(Window()->frameGeometry().intersects(window->frameGeometry()));
+  ExpectEnlarged(Userbar());
+
+  QTest::mouseClick(BorderCheck(), Qt::LeftButton, {}, QPoint(6, 7));  // the border back on
+  ExpectEnlarged(Userbar());
+
+  // The pixel under the mouse.
+  constexpr int z = MagnifierView::kZoom;
+  const auto* status = Window()->findChild<QLabel*>("MagnifierStatus");
+  Hover(View(), {9 * z + 2, 5 * z + 1});
+  EXPECT_EQ(status->text(), "Pixel 9, 5    Red 200  Green 30  Blue 30");
+  EXPECT_EQ(View()->cursor().shape(), Qt::SizeAllCursor);
+
+  // F2 closes it again, from either window.
+  QTest::keySequence(Window(), QKeySequence("F2"));
+  EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(Magnifier, DraggingThereMovesLayersAsInThePreview) {
+  window->ToggleMagnifier();
+  constexpr int z = MagnifierView::kZoom;
+  DragAlong(View(), {9 * z + 1, 5 * z + 3}, SevenRightTwoDown(z));
+  EXPECT_EQ(LogoPosition(), QPoint(12, 5));
+  EXPECT_EQ(SelectedRow(), 0);
+  ExpectEnlarged(Userbar());
+  // Moves smaller than one enlarged pixel move nothing.
+  DragAlong(View(), {12 * z, 5 * z}, {{1, 1}, {1, 1}});
+  EXPECT_EQ(LogoPosition(), QPoint(12, 5));
+}
+
+}  // namespace
+}  // namespace tsw::test
