@@ -130,7 +130,7 @@ done
 # ---------------------------------------------------------- a private screen
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
@@ -184,8 +184,10 @@ shot() {  # id name [width height]
   w=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
   h=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
   read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  xdotool mousemove 0 0  # no hover highlight in the picture
-  sleep 0.4
+  if [[ -z "${keep_mouse:-}" ]]; then
+    xdotool mousemove 0 0  # no hover highlight in the picture
+    sleep 0.4
+  fi
   import -window root "$work/screen.png"
   w=$((w + left + right)) h=$((h + top + bottom))
   if [[ $# -eq 4 ]]; then w=$(($3 < w ? $3 : w)) h=$(($4 < h ? $4 : h)); fi
@@ -215,6 +217,17 @@ click "$main" 143 "$tab_y" && shot "$main" main-background
 click "$main" 225 "$tab_y"
 row() { echo $((page_y + 31 + 18 * $1)); }  # the layer list's rows, from 0
 click "$main" 95 "$(row 0)" && shot "$main" main-layers
+
+# The magnifier, with the mouse on a pixel of the star: the line under the
+# enlarged bar reads its place and colour.
+xdotool windowactivate --sync "$main" key F2
+magnifier=$(wait_window '^Magnifier$')
+read -r mx my < <(origin "$magnifier")
+xdotool mousemove $((mx + 4 + 4 * 11 + 2)) $((my + 4 + 4 * 4 + 2))
+sleep 0.5
+keep_mouse=1 shot "$magnifier" magnifier
+xdotool windowactivate --sync "$main" key F2
+wait_gone '^Magnifier$'
 
 # The menus; Down and Up pick the first and the last item of an open menu.
 click "$main" 18 7 && shot "$main" menu-file 240 190
