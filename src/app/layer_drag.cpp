@@ -9,8 +9,8 @@ namespace tsw {
 
 LayerDrag::LayerDrag(QWidget* view, PixelAt pixelAt, LayerDragTarget& target)
     : QObject(view), view_(view), pixelAt_(std::move(pixelAt)), target_(target) {
-  // Only a click gives the view the focus: the tab order stays as it was.
-  view_->setFocusPolicy(Qt::ClickFocus);
+  // The view takes the focus only when a press picks a layer (below): the
+  // tab order, and a click on the bare bar, stay as they were.
   view_->setMouseTracking(true);
   view_->installEventFilter(this);
 }
