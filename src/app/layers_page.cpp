@@ -135,8 +135,7 @@ void LayersPage::show(const Project& project, std::optional<LayerId> select) {
   }
   ClearControls();
   positionLabel_->setText(tr("Current position: 0,0"));
-  // Only looked up, never changed.
-  const auto layers = IndexLayers(const_cast<Project&>(project));
+  const auto layers = IndexLayers(project);
   for (LayerId id : project.LayerOrder) {
     if (const auto found = layers.find(id); found != layers.end())
       AppendRow(*found->second.base(), found->second.text != nullptr);
@@ -194,7 +193,7 @@ void LayersPage::showSelection(const Project& project) {
   const QSignalBlocker b1(xSpin_), b2(ySpin_), b3(nameField_), b4(typeCombo_), b5(transparencyBar_), b6(scaleBar_);
   xSpin_->setValue(0);
   ySpin_->setValue(0);
-  const LayerRef layer = FindLayer(const_cast<Project&>(project), *id);  // only looked up
+  const ConstLayerRef layer = FindLayer(project, *id);
   if (!layer) return;
   const LayerBase& base = *layer.base();
   nameField_->setText(FromProjectText(base.Name));

@@ -19,21 +19,35 @@ Project::Project() {
   for (EffectKind kind : kEffectKinds) effect(kind).Transparency = DefaultEffectTransparency(kind);
 }
 
-LayerRef FindLayer(Project& project, LayerId id) {
-  for (TextLayer& t : project.TextLayers)
+namespace {
+
+// One search for both the changing and the looking kind of project.
+template <typename Ref, typename P>
+Ref Find(P& project, LayerId id) {
+  for (auto& t : project.TextLayers)
     if (t.Id == id) return {&t, nullptr};
-  for (ImageLayer& i : project.ImageLayers)
+  for (auto& i : project.ImageLayers)
     if (i.Id == id) return {nullptr, &i};
   return {};
 }
 
-std::unordered_map<LayerId, LayerRef> IndexLayers(Project& project) {
-  std::unordered_map<LayerId, LayerRef> index;
+template <typename Ref, typename P>
+std::unordered_map<LayerId, Ref> Index(P& project) {
+  std::unordered_map<LayerId, Ref> index;
   index.reserve(project.TextLayers.size() + project.ImageLayers.size());
   // try_emplace keeps the first: a text layer wins over an image layer with the same id.
-  for (TextLayer& t : project.TextLayers) index.try_emplace(t.Id, LayerRef{&t, nullptr});
-  for (ImageLayer& i : project.ImageLayers) index.try_emplace(i.Id, LayerRef{nullptr, &i});
+  for (auto& t : project.TextLayers) index.try_emplace(t.Id, Ref{&t, nullptr});
+  for (auto& i : project.ImageLayers) index.try_emplace(i.Id, Ref{nullptr, &i});
   return index;
+}
+
+}  // namespace
+
+LayerRef FindLayer(Project& project, LayerId id) { return Find<LayerRef>(project, id); }
+ConstLayerRef FindLayer(const Project& project, LayerId id) { return Find<ConstLayerRef>(project, id); }
+std::unordered_map<LayerId, LayerRef> IndexLayers(Project& project) { return Index<LayerRef>(project); }
+std::unordered_map<LayerId, ConstLayerRef> IndexLayers(const Project& project) {
+  return Index<ConstLayerRef>(project);
 }
 
 bool RemoveLayer(Project& project, LayerId id) {

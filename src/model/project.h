@@ -118,13 +118,26 @@ struct LayerRef {
   LayerBase* base() const { return text ? static_cast<LayerBase*>(text) : image; }
 };
 
+// The same, for looking only.
+struct ConstLayerRef {
+  const TextLayer* text = nullptr;
+  const ImageLayer* image = nullptr;
+  ConstLayerRef() = default;
+  ConstLayerRef(const TextLayer* t, const ImageLayer* i) : text(t), image(i) {}
+  ConstLayerRef(const LayerRef& layer) : text(layer.text), image(layer.image) {}  // NOLINT: a view of the same layer
+  explicit operator bool() const { return text != nullptr || image != nullptr; }
+  const LayerBase* base() const { return text ? static_cast<const LayerBase*>(text) : image; }
+};
+
 // Text layers are searched first, then image layers.
 LayerRef FindLayer(Project& project, LayerId id);
+ConstLayerRef FindLayer(const Project& project, LayerId id);
 
 // Every layer by id, as FindLayer would find it, for walks over LayerOrder
 // that must stay linear in the number of layers. Valid until a layer is added
 // or removed.
 std::unordered_map<LayerId, LayerRef> IndexLayers(Project& project);
+std::unordered_map<LayerId, ConstLayerRef> IndexLayers(const Project& project);
 
 // Takes the layer out of its collection and out of LayerOrder, releasing its
 // font or images. False when no layer has the id. Its id stays taken.

@@ -82,7 +82,7 @@ void DrawImageLayer(DrawingContext& dc, const ImageLayer& layer, LayerPictureCac
 
 }  // namespace
 
-void DrawLayer(DrawingContext& dc, const LayerRef& layer, LayerPictureCache& blocks) {
+void DrawLayer(DrawingContext& dc, const ConstLayerRef& layer, LayerPictureCache& blocks) {
   if (layer.text != nullptr) DrawTextLayer(dc, *layer.text);
   if (layer.image != nullptr) DrawImageLayer(dc, *layer.image, blocks);
 }

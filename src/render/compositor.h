@@ -30,7 +30,7 @@ void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& ta
 
 // Draws one layer as the render draws it, onto a context in blend mode.
 class DrawingContext;
-void DrawLayer(DrawingContext& dc, const LayerRef& layer, LayerPictureCache& blocks);
+void DrawLayer(DrawingContext& dc, const ConstLayerRef& layer, LayerPictureCache& blocks);
 
 // Rounds |scale / 100 * length| to the nearest integer, ties to even.
 int ScaledLength(int scale, int length);

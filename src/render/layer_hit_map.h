@@ -15,7 +15,7 @@ class LayerHitMap {
  public:
   LayerHitMap() = default;
   // Draws each layer of the project on its own, as the render draws it.
-  explicit LayerHitMap(Project& project);
+  explicit LayerHitMap(const Project& project);
 
   // None outside the bar or where no layer paints.
   std::optional<LayerId> at(int x, int y) const;

@@ -187,13 +187,12 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
   file.WriteValue("SecondColorG", Num(p.SecondColorG));
   file.WriteValue("SecondColorB", Num(p.SecondColorB));
 
-  // Project is walked read-only; the index hands out mutable references.
-  const auto layers = IndexLayers(const_cast<Project&>(p));
+  const auto layers = IndexLayers(p);
   int position = 0;
   for (LayerId id : p.LayerOrder) {
     const auto found = layers.find(id);
     if (found == layers.end()) continue;
-    const LayerRef layer = found->second;
+    const ConstLayerRef layer = found->second;
     file.SelectGroup("Layers");
     file.WriteValue("Layer" + Num(position++), Num(id));
     file.SelectGroup(Num(id));
