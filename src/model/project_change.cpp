@@ -1,25 +1,44 @@
 #include "model/project_change.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 namespace tsw {
 namespace {
 
+// Where a layer of the project sits, found by its id.
+struct Place {
+  std::size_t slot = 0;
+  const TextLayer* text = nullptr;
+  const ImageLayer* image = nullptr;
+};
+
 // Every layer of the project by id, text layers first, each collection in
-// its own order.
-std::map<LayerId, std::vector<LayerState>> LayerStates(const Project& project) {
-  std::map<LayerId, std::vector<LayerState>> states;
+// its own order. Nothing is copied until a change is found.
+std::unordered_map<LayerId, std::vector<Place>> LayerPlaces(const Project& project) {
+  std::unordered_map<LayerId, std::vector<Place>> places;
+  places.reserve(project.TextLayers.size() + project.ImageLayers.size());
   for (std::size_t i = 0; i < project.TextLayers.size(); ++i)
-    states[project.TextLayers[i].Id].push_back({i, project.TextLayers[i]});
+    places[project.TextLayers[i].Id].push_back({i, &project.TextLayers[i], nullptr});
   for (std::size_t i = 0; i < project.ImageLayers.size(); ++i)
-    states[project.ImageLayers[i].Id].push_back({i, project.ImageLayers[i]});
-  return states;
+    places[project.ImageLayers[i].Id].push_back({i, nullptr, &project.ImageLayers[i]});
+  return places;
 }
 
-bool SameValues(const std::vector<LayerState>& a, const std::vector<LayerState>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const LayerState& x, const LayerState& y) { return x.values == y.values; });
+bool SameValues(const std::vector<Place>& a, const std::vector<Place>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Place& x, const Place& y) {
+    if (x.text != nullptr || y.text != nullptr) return x.text != nullptr && y.text != nullptr && *x.text == *y.text;
+    return *x.image == *y.image;
+  });
+}
+
+std::vector<LayerState> StatesAt(const std::vector<Place>& places) {
+  std::vector<LayerState> states;
+  for (const Place& place : places) {
+    if (place.text != nullptr) states.push_back({place.slot, *place.text});
+    if (place.image != nullptr) states.push_back({place.slot, *place.image});
+  }
+  return states;
 }
 
 void ApplySettings(Project& project, const ProjectSettings& wanted) {
@@ -71,17 +90,16 @@ ProjectChange CompareProjects(const Project& before, const Project& after) {
     change.orderBefore = before.LayerOrder;
     change.orderAfter = after.LayerOrder;
   }
-  auto old = LayerStates(before), now = LayerStates(after);
-  for (auto& [id, states] : old) {
-    auto found = now.find(id);
-    std::vector<LayerState> newStates;
-    if (found != now.end()) {
-      newStates = std::move(found->second);
-      now.erase(found);
-    }
-    if (!SameValues(states, newStates)) change.layers.push_back({id, std::move(states), std::move(newStates)});
+  const auto old = LayerPlaces(before);
+  auto now = LayerPlaces(after);
+  for (const auto& [id, places] : old) {
+    const auto found = now.find(id);
+    static const std::vector<Place> kNone;
+    const std::vector<Place>& newPlaces = found != now.end() ? found->second : kNone;
+    if (!SameValues(places, newPlaces)) change.layers.push_back({id, StatesAt(places), StatesAt(newPlaces)});
+    if (found != now.end()) now.erase(found);
   }
-  for (auto& [id, states] : now) change.layers.push_back({id, {}, std::move(states)});
+  for (const auto& [id, places] : now) change.layers.push_back({id, {}, StatesAt(places)});
   return change;
 }
 
