@@ -7,6 +7,8 @@
 
 #include "app/edit_history.h"
 #include "app/user_interaction.h"
+#include "dialogs/image_layer_dialog.h"
+#include "dialogs/text_layer_dialog.h"
 #include "model/project.h"
 #include "render/compositor.h"
 #include "render/effects.h"
@@ -53,6 +55,10 @@ class EditorView {
   virtual void showPreview(const Image& preview) = 0;
   // The menus again, after the recent list changed.
   virtual void rebuildMenus() = 0;
+  // The layer dialogs, for a new layer (null) or to edit the given one;
+  // none when cancelled.
+  virtual std::optional<TextLayerRecord> runTextLayerDialog(const TextLayer* layer) = 0;
+  virtual std::optional<ImageLayerRecord> runImageLayerDialog(const ImageLayer* layer) = 0;
 };
 
 // The editor's state and the commands that change it: the project, the
@@ -107,6 +113,24 @@ class EditorController {
   void setLayerPosition(std::optional<LayerId> id, bool x, int value);
   // Moves the layer by (dx, dy) without rendering; the moved layer, or null.
   const LayerBase* moveLayer(std::optional<LayerId> id, int dx, int dy);
+
+  // The layer commands. None of them renders: the caller shows the change in
+  // the layer list first, whose rows are the stacking order.
+  struct NewLayer {
+    std::string name;  // project text
+    bool text = true;
+    int transparency = 0;
+    int scale = 100;
+  };
+  // Needs a name; runs the kind's dialog and adds the layer it describes,
+  // with a fresh id, at 5, 3. The new layer, or null when refused or
+  // cancelled.
+  const LayerBase* addLayer(const NewLayer& values);
+  // Runs the layer's dialog and takes its fields; false when there is no
+  // such layer or the dialog was cancelled.
+  bool editLayer(std::optional<LayerId> id);
+  // Asks first; false when there is no such layer or the answer was No.
+  bool removeLayer(std::optional<LayerId> id);
   // The topmost layer that paints the bar pixel (x, y) in the last render.
   std::optional<LayerId> layerAt(int x, int y);
 

@@ -1,11 +1,7 @@
-// The commands of the page "Layers" that need the window: Add and Edit run
-// the layer dialogs, Remove asks first, and the position buttons and the two
-// reordering buttons show their result in the page.
-#include "app/layers_page.h"
-#include "app/main_window.h"
+// The layer commands of the page "Layers": Add and Edit run the layer
+// dialogs, Remove asks first.
+#include "app/editor_controller.h"
 #include "app/text_convert.h"
-#include "dialogs/image_layer_dialog.h"
-#include "dialogs/text_layer_dialog.h"
 
 namespace tsw {
 namespace {
@@ -15,103 +11,82 @@ using Icon = UserInteraction::Icon;
 constexpr int kNewLayerX = 5;
 constexpr int kNewLayerY = 3;
 
-// A new layer of the dialog's kind from the common fields and the dialog's
-// record, with a fresh id; false when the dialog was cancelled.
+// A layer of the record's kind with the common fields of `base`, appended to
+// its collection; null when the dialog was cancelled.
 template <typename Layer, typename Record, typename Apply>
-bool AddLayerFromRecord(std::optional<Record> record, LayerBase& base, std::vector<Layer>& layers, Apply apply) {
-  if (!record) return false;
-  base.Id = NewLayerId();
+const Layer* AddFromRecord(std::optional<Record> record, const LayerBase& base, std::vector<Layer>& layers,
+                           Apply apply) {
+  if (!record) return nullptr;
   Layer layer;
   static_cast<LayerBase&>(layer) = base;
   apply(layer, std::move(*record));
   layers.push_back(std::move(layer));
-  return true;
+  return &layers.back();
 }
 
 }  // namespace
 
-LayerRef MainWindow::SelectedLayer() {
-  const std::optional<LayerId> id = layersPage_->selectedLayer();
-  return id ? FindLayer(controller_.project(), *id) : LayerRef{};
-}
-
-void MainWindow::OnMoveLayer(int dx, int dy) {
-  if (const LayerBase* layer = controller_.moveLayer(layersPage_->selectedLayer(), dx, dy)) {
-    layersPage_->showPosition(*layer);
-    controller_.render();
-  }
-}
-
-void MainWindow::OnAddLayer() {
-  const std::string name = ToProjectText(layersPage_->layerName());
-  const bool text = layersPage_->textTypeChosen();
-  const int transparency = layersPage_->layerTransparency(), scale = layersPage_->layerScale();
-  if (name.empty()) {
-    env().ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the layer name first!")), Icon::Information);
-    return;
+const LayerBase* EditorController::addLayer(const NewLayer& values) {
+  if (values.name.empty()) {
+    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please fill in the layer name first!")),
+                         Icon::Information);
+    return nullptr;
   }
   LayerBase base;
-  base.Name = name;
-  base.Transparency = transparency;
-  base.Scale = scale;
+  base.Name = values.name;
+  base.Transparency = values.transparency;
+  base.Scale = values.scale;
   base.PosX = kNewLayerX;
   base.PosY = kNewLayerY;
-  const bool added =
-      text ? AddLayerFromRecord(RunTextLayerDialog(this, *env().ui, nullptr, env().fontDpi), base,
-                                controller_.project().TextLayers, ApplyTextLayerRecord)
-           : AddLayerFromRecord(RunImageLayerDialog(this, *env().ui, nullptr), base, controller_.project().ImageLayers,
-                                ApplyImageLayerRecord);
-  if (!added) return;
-  layersPage_->appendLayer(base, text);
-  layersPage_->showSelection(controller_.project());
-  layersPage_->showPosition(base);
-  RenderUserbar();
+  // The dialog runs an event loop: the layer joins the project only after it.
+  if (values.text) {
+    auto record = view_.runTextLayerDialog(nullptr);
+    if (!record) return nullptr;
+    base.Id = NewLayerId();
+    return AddFromRecord(std::move(record), base, project_.TextLayers, ApplyTextLayerRecord);
+  }
+  auto record = view_.runImageLayerDialog(nullptr);
+  if (!record) return nullptr;
+  base.Id = NewLayerId();
+  return AddFromRecord(std::move(record), base, project_.ImageLayers, ApplyImageLayerRecord);
 }
 
-void MainWindow::OnEditLayer() {
-  if (!layersPage_->selectedLayer()) {
-    env().ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
+bool EditorController::editLayer(std::optional<LayerId> id) {
+  if (!id) {
+    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
                          Icon::Information);
-    return;
+    return false;
   }
-  const LayerRef layer = SelectedLayer();
-  if (!layer) return;
-  const LayerId id = layer.base()->Id;
+  const LayerRef layer = FindLayer(project_, *id);
+  if (!layer) return false;
   if (layer.text) {
-    auto record = RunTextLayerDialog(this, *env().ui, layer.text, env().fontDpi);
-    if (!record) return;
+    auto record = view_.runTextLayerDialog(layer.text);
+    if (!record) return false;
     // The dialog ran an event loop: look the layer up again.
-    if (const LayerRef again = FindLayer(controller_.project(), id); again.text) ApplyTextLayerRecord(*again.text, std::move(*record));
-  } else {
-    auto record = RunImageLayerDialog(this, *env().ui, layer.image);
-    if (!record) return;
-    if (const LayerRef again = FindLayer(controller_.project(), id); again.image)
-      ApplyImageLayerRecord(*again.image, std::move(*record));
+    const LayerRef again = FindLayer(project_, *id);
+    if (!again.text) return false;
+    ApplyTextLayerRecord(*again.text, std::move(*record));
+    return true;
   }
-  RenderUserbar();
+  auto record = view_.runImageLayerDialog(layer.image);
+  if (!record) return false;
+  const LayerRef again = FindLayer(project_, *id);
+  if (!again.image) return false;
+  ApplyImageLayerRecord(*again.image, std::move(*record));
+  return true;
 }
 
-void MainWindow::OnRemoveLayer() {
-  if (!layersPage_->selectedLayer()) {
-    env().ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
+bool EditorController::removeLayer(std::optional<LayerId> id) {
+  if (!id) {
+    env_.ui->showMessage(Utf8(tr("Information")), Utf8(tr("Please select (click) a layer from the list first!")),
                          Icon::Information);
-    return;
+    return false;
   }
-  const LayerRef layer = SelectedLayer();
-  if (!layer) return;
-  if (!env().ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to remove the selected layer?"))))
-    return;
-  const LayerId id = layer.base()->Id;
-  // The controls keep showing the removed layer until the next selection.
-  layersPage_->removeSelectedRow();
-  RemoveLayer(controller_.project(), id);
-  RenderUserbar();
-}
-
-void MainWindow::OnReorderLayer(bool towardsTop) {
-  if (!layersPage_->moveSelectedRow(towardsTop)) return;
-  layersPage_->showSelection(controller_.project());
-  RenderUserbar();
+  if (!FindLayer(project_, *id)) return false;
+  if (!env_.ui->askYesNo(Utf8(tr("Please confirm")), Utf8(tr("Are you sure you want to remove the selected layer?"))))
+    return false;
+  RemoveLayer(project_, *id);
+  return true;
 }
 
 }  // namespace tsw

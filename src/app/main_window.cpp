@@ -18,6 +18,8 @@
 #include "app/magnifier_window.h"
 #include "app/preview_label.h"
 #include "app/text_convert.h"
+#include "dialogs/image_layer_dialog.h"
+#include "dialogs/text_layer_dialog.h"
 #include "storage/project_file.h"
 
 namespace tsw {
@@ -150,6 +152,49 @@ void MainWindow::showTitle(const std::string& title) { setWindowTitle(Ui(title))
 void MainWindow::showPreview(const Image& preview) {
   previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(preview)));
   if (magnifier_ != nullptr && magnifier_->isVisible()) magnifier_->showUserbar(controller_.renderTargets().userbar);
+}
+
+std::optional<TextLayerRecord> MainWindow::runTextLayerDialog(const TextLayer* layer) {
+  return RunTextLayerDialog(this, *env().ui, layer, env().fontDpi);
+}
+
+std::optional<ImageLayerRecord> MainWindow::runImageLayerDialog(const ImageLayer* layer) {
+  return RunImageLayerDialog(this, *env().ui, layer);
+}
+
+void MainWindow::OnMoveLayer(int dx, int dy) {
+  if (const LayerBase* layer = controller_.moveLayer(layersPage_->selectedLayer(), dx, dy)) {
+    layersPage_->showPosition(*layer);
+    controller_.render();
+  }
+}
+
+void MainWindow::OnAddLayer() {
+  const bool text = layersPage_->textTypeChosen();
+  const LayerBase* added = controller_.addLayer({ToProjectText(layersPage_->layerName()), text,
+                                                 layersPage_->layerTransparency(), layersPage_->layerScale()});
+  if (added == nullptr) return;
+  layersPage_->appendLayer(*added, text);
+  layersPage_->showSelection(controller_.project());
+  layersPage_->showPosition(*added);
+  controller_.render();
+}
+
+void MainWindow::OnEditLayer() {
+  if (controller_.editLayer(layersPage_->selectedLayer())) controller_.render();
+}
+
+void MainWindow::OnRemoveLayer() {
+  if (!controller_.removeLayer(layersPage_->selectedLayer())) return;
+  // The controls keep showing the removed layer until the next selection.
+  layersPage_->removeSelectedRow();
+  controller_.render();
+}
+
+void MainWindow::OnReorderLayer(bool towardsTop) {
+  if (!layersPage_->moveSelectedRow(towardsTop)) return;
+  layersPage_->showSelection(controller_.project());
+  controller_.render();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -82,8 +82,10 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void moveSelectedLayer(int dx, int dy) override { OnMoveLayer(dx, dy); }
   void dragFinished() override { controller_.finishEdit(); }
 
-  // The layer commands, which run the layer dialogs.
-  LayerRef SelectedLayer();
+  std::optional<TextLayerRecord> runTextLayerDialog(const TextLayer* layer) override;
+  std::optional<ImageLayerRecord> runImageLayerDialog(const ImageLayer* layer) override;
+
+  // The layer commands, shown in the layer list.
   void OnMoveLayer(int dx, int dy);
   void OnAddLayer();
   void OnEditLayer();
