@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "app/user_interaction.h"
+#include "model/effects.h"
 #include "model/project.h"
 #include "render/compositor.h"
-#include "render/effects.h"
 #include "storage/app_settings.h"
 #include "system/program_launch.h"
+#include "ui/user_interaction.h"
 
 namespace tsw {
 

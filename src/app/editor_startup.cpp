@@ -21,13 +21,13 @@
 
 #include "app/accessibility.h"
 #include "app/main_window.h"
-#include "app/qt_user_interaction.h"
-#include "app/text_convert.h"
-#include "app/window_placement.h"
 #include "storage/effect_catalogs.h"
 #include "system/crash_handler.h"
 #include "system/program_folder.h"
 #include "system/registry.h"
+#include "ui/qt_user_interaction.h"
+#include "ui/text_convert.h"
+#include "ui/window_placement.h"
 
 namespace tsw {
 namespace {

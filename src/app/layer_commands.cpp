@@ -3,9 +3,9 @@
 // reordering buttons show their result in the page.
 #include "app/layers_page.h"
 #include "app/main_window.h"
-#include "app/text_convert.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "app/background_page.h"
 #include "app/general_page.h"
-#include "app/icon_set.h"
-#include "app/image_convert.h"
 #include "app/layers_page.h"
 #include "app/preview_label.h"
-#include "app/text_convert.h"
 #include "storage/project_file.h"
+#include "ui/icon_set.h"
+#include "ui/image_convert.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 
 #include "app/editor_controller.h"
-#include "app/text_convert.h"
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 #include "storage/project_file.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

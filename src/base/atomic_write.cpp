@@ -1,4 +1,4 @@
-#include "storage/atomic_write.h"
+#include "base/atomic_write.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "system/encoded_text.h"
+#include "base/encoded_text.h"
 
 #include <cstdint>
 

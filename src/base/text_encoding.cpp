@@ -1,4 +1,4 @@
-#include "model/text_encoding.h"
+#include "base/text_encoding.h"
 
 #include <array>
 

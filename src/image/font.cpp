@@ -1,4 +1,4 @@
-#include "render/font.h"
+#include "image/font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -11,7 +11,7 @@
 #include <climits>
 #include <cmath>
 
-#include "model/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace tsw {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/image_view.h"
+#include "image/image_view.h"
 
 #include <algorithm>
 

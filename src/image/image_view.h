@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

@@ -1,4 +1,4 @@
-#include "render/effects.h"
+#include "model/effects.h"
 
 #include <algorithm>
 

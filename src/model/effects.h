@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
 #include "model/layer_ids.h"
 #include "model/project.h"
-#include "render/image.h"
 
 namespace tsw {
 

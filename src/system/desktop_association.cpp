@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_write.h"
 #include "embedded_assets.h"
-#include "storage/atomic_write.h"
 #include "system/program_folder.h"
 
 extern char** environ;

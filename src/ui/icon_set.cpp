@@ -1,4 +1,4 @@
-#include "app/icon_set.h"
+#include "ui/icon_set.h"
 
 #include <QDir>
 #include <QPushButton>

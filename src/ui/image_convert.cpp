@@ -1,4 +1,4 @@
-#include "app/image_convert.h"
+#include "ui/image_convert.h"
 
 namespace tsw {
 

@@ -1,4 +1,4 @@
-#include "app/qt_user_interaction.h"
+#include "ui/qt_user_interaction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/text_convert.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

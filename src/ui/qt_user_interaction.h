@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/user_interaction.h"
+#include "ui/user_interaction.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/text_encoding.h"
+#include "base/text_encoding.h"
 
 namespace tsw {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

@@ -14,7 +14,7 @@
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "editor_fixture.h"
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 
 namespace tsw::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 
 namespace tsw::codec {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/codecs/codec_util.h"
+#include "image/codecs/codec_util.h"
 
 namespace tsw::codec {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/codecs/dib.h"
+#include "image/codecs/dib.h"
 
 namespace tsw::codec {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/codecs/dib.h"
+#include "image/codecs/dib.h"
 
 namespace tsw::codec {
 

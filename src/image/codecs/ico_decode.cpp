@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "render/codecs/dib.h"
+#include "image/codecs/dib.h"
 
 namespace tsw::codec {
 namespace {

@@ -1,12 +1,12 @@
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <new>
 #include <vector>
 
-#include "render/codecs/codec_util.h"
-#include "storage/regular_file.h"
+#include "base/regular_file.h"
+#include "image/codecs/codec_util.h"
 
 namespace tsw {
 namespace codec {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

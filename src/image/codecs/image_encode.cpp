@@ -1,9 +1,9 @@
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 
 #include <algorithm>
 
-#include "model/ascii_case.h"
-#include "storage/atomic_write.h"
+#include "base/ascii_case.h"
+#include "base/atomic_write.h"
 
 namespace tsw {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/codecs/codec_util.h"
+#include "image/codecs/codec_util.h"
 
 namespace tsw::codec {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 
 namespace tsw {
 namespace {

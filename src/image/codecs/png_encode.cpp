@@ -3,7 +3,7 @@
 #include <csetjmp>
 #include <new>
 
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 
 namespace tsw {
 namespace {
