@@ -25,6 +25,7 @@
 #include "system/crash_handler.h"
 #include "system/program_folder.h"
 #include "system/registry.h"
+#include "system/xdg_folders.h"
 #include "ui/qt_user_interaction.h"
 #include "ui/text_convert.h"
 #include "ui/window_placement.h"

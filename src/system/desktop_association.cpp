@@ -19,7 +19,7 @@
 
 #include "base/atomic_write.h"
 #include "embedded_assets.h"
-#include "system/program_folder.h"
+#include "system/xdg_folders.h"
 
 extern char** environ;
 
