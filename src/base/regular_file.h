@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,12 @@ struct FileReadResult {
 // byte is read, and opening never waits for a writer. At most `maxBytes` are
 // read; a file that is (or grows) larger is refused. The path is UTF-8.
 FileReadResult ReadRegularFile(const std::string& path, std::uint64_t maxBytes);
+
+// The size of the regular file at `path`, links followed; nothing when there
+// is nothing at `path` or something other than a regular file.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
+
+// Whether there is anything at `path` (a file, a folder...), links followed.
+bool PathExists(const std::string& path);
 
 }  // namespace tsw
