@@ -2,8 +2,8 @@
 // new project, a heavy one and the pieces that dominate them.
 #include <benchmark/benchmark.h>
 
+#include "image/codecs/image_encode.h"
 #include "model/project.h"
-#include "render/codecs/image_encode.h"
 #include "render/compositor.h"
 #include "render/resize.h"
 

@@ -1,15 +1,14 @@
 # Turns binary asset files into C++ byte arrays at build time, so the core
 # carries its pictures inside the binary without any toolkit resource system.
 #
-#   tsw_embed_files(OUT_SOURCES name1 file1 name2 file2 ...)
+#   tsw_embed_files(OUT_SOURCES FOLDER name1 file1 name2 file2 ...)
 #
 # Each name becomes `extern const std::span<const unsigned char> name;` in the
-# generated header "embedded_assets.h" (namespace tsw::assets).
+# generated header FOLDER/embedded_assets.h (namespace tsw::assets).
 
 set(TSW_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedOne.cmake)
 
-function(tsw_embed_files out_var)
-  set(gen_dir ${CMAKE_BINARY_DIR}/generated)
+function(tsw_embed_files out_var gen_dir)
   file(MAKE_DIRECTORY ${gen_dir})
   set(header "#pragma once\n#include <span>\n\nnamespace tsw::assets {\n")
   set(sources)

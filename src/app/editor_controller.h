@@ -6,15 +6,15 @@
 #include <string>
 
 #include "app/edit_history.h"
-#include "app/user_interaction.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
+#include "model/effects.h"
 #include "model/project.h"
 #include "render/compositor.h"
-#include "render/effects.h"
 #include "render/layer_hit_map.h"
 #include "storage/app_settings.h"
 #include "system/program_launch.h"
+#include "ui/user_interaction.h"
 
 namespace tsw {
 

@@ -1,8 +1,5 @@
 #include "app/editor_startup.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 
 #include <QApplication>
@@ -16,29 +13,23 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 
 #include "app/accessibility.h"
 #include "app/main_window.h"
-#include "app/qt_user_interaction.h"
-#include "app/text_convert.h"
-#include "app/window_placement.h"
+#include "base/regular_file.h"
 #include "storage/effect_catalogs.h"
 #include "system/crash_handler.h"
+#include "system/process_environment.h"
 #include "system/program_folder.h"
 #include "system/registry.h"
+#include "system/xdg_folders.h"
+#include "ui/qt_user_interaction.h"
+#include "ui/text_convert.h"
+#include "ui/window_placement.h"
 
 namespace tsw {
 namespace {
-
-bool DisplayAvailable() {
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-}
 
 void ShowSettingsMessage(UserInteraction& ui, AppSettingsLoad::Outcome outcome) {
   if (outcome == AppSettingsLoad::Outcome::ResetToDefaults)
@@ -81,8 +72,7 @@ std::optional<std::string> ProjectToOpenAtStart(const QStringList& arguments, co
   // A relative path typed in a terminal means a file in the folder the
   // program was started from; the program's own folder is tried otherwise.
   const std::string fromStart = startFolder + "/" + path;
-  struct stat info {};
-  return ::stat(fromStart.c_str(), &info) == 0 ? fromStart : path;
+  return PathExists(fromStart) ? fromStart : path;
 }
 
 void PrepareMainWindow(MainWindow& window, const std::optional<std::string>& project, const QRect& desktop) {
@@ -94,7 +84,7 @@ void PrepareMainWindow(MainWindow& window, const std::optional<std::string>& pro
 }
 
 int RunEditor(int argc, char** argv) {
-  if (!DisplayAvailable()) {
+  if (!GraphicalDisplayNamed()) {
     std::fputs("Tandrel Stripewright needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY "
                "are not set).\nStart it from a desktop session, or render projects without a display with "
                "tsw-render.\n",
@@ -134,7 +124,7 @@ int RunEditor(int argc, char** argv) {
   // Relative paths from here on (the help file, image paths in projects)
   // mean files in the program's folder.
   const std::string startFolder = QDir::currentPath().toStdString();
-  if (!e.programFolder.empty() && ::chdir(e.programFolder.c_str()) != 0) {
+  if (!e.programFolder.empty() && !ChangeWorkingFolder(e.programFolder)) {
     // Staying where we were started is the only sensible fallback.
   }
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -7,8 +7,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "app/icon_set.h"
-#include "app/text_convert.h"
+#include "ui/icon_set.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

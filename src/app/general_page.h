@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "model/effects.h"
 #include "model/project.h"
-#include "render/effects.h"
 
 class QCheckBox;
 class QComboBox;

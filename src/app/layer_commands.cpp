@@ -1,7 +1,7 @@
 // The layer commands of the page "Layers": Add and Edit run the layer
 // dialogs, Remove asks first.
 #include "app/editor_controller.h"
-#include "app/text_convert.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

@@ -11,9 +11,9 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "app/icon_set.h"
-#include "app/text_convert.h"
 #include "app/window_keys.h"
+#include "ui/icon_set.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

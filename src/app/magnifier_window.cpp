@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/image_convert.h"
 #include "model/project.h"
+#include "ui/image_convert.h"
 
 namespace tsw {
 namespace {

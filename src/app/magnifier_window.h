@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "render/image.h"
+#include "image/image.h"
 
 class QLabel;
 class QScrollArea;

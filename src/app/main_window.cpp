@@ -12,15 +12,15 @@
 
 #include "app/background_page.h"
 #include "app/general_page.h"
-#include "app/icon_set.h"
-#include "app/image_convert.h"
 #include "app/layers_page.h"
 #include "app/magnifier_window.h"
 #include "app/preview_label.h"
-#include "app/text_convert.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "storage/project_file.h"
+#include "ui/icon_set.h"
+#include "ui/image_convert.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

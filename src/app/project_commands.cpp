@@ -1,10 +1,9 @@
 // The File menu's commands: new, open, save, export, recent projects, exit.
-#include <sys/stat.h>
-
 #include "app/editor_controller.h"
-#include "app/text_convert.h"
-#include "render/codecs/image_encode.h"
+#include "base/regular_file.h"
+#include "image/codecs/image_encode.h"
 #include "storage/project_file.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {
@@ -23,11 +22,6 @@ std::string ExportFilter() {
                                           "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp"));
 }
 std::string ConfirmTitle() { return Utf8(QCoreApplication::translate("tsw::EditorController", "Please confirm")); }
-
-bool RegularFileExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string TrimBlanks(const std::string& s) {
   const auto first = s.find_first_not_of(" \t");
@@ -96,7 +90,7 @@ void EditorController::saveProject(const std::string& givenPath) {
     path = env_.ui->chooseSaveFile({Utf8(tr("Save project")), "", ProjectFilter(), 0}).path;
     if (path.empty()) return;
     path = WithProjectExtension(path);
-    if (RegularFileExists(path) &&
+    if (RegularFileSize(path) &&
         !env_.ui->askYesNo(ConfirmTitle(),
                            Utf8(tr("The file already exists. Would you like to replace the existing file?"))))
       return;

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/image_convert.h"
+#include "base/text_encoding.h"
 #include "dialogs/layer_dialog_window.h"
 #include "embedded_assets.h"
-#include "model/text_encoding.h"
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 #include "system/about_text.h"
+#include "ui/image_convert.h"
 
 namespace tsw {
 namespace {

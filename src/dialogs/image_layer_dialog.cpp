@@ -1,18 +1,19 @@
 #include "dialogs/image_layer_dialog.h"
 
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdint>
+#include <optional>
 #include <tuple>
 
-#include "app/icon_set.h"
-#include "app/text_convert.h"
+#include "base/regular_file.h"
 #include "dialogs/layer_dialog_window.h"
 #include "storage/shared_images.h"
+#include "ui/icon_set.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {
@@ -25,8 +26,8 @@ QCheckBox* Check(QWidget* parent, const QString& text, int y, bool checked) {
 }
 
 bool NonEmptyFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  const std::optional<std::uint64_t> size = RegularFileSize(path);
+  return size && *size > 0;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/user_interaction.h"
 #include "model/project.h"
+#include "ui/user_interaction.h"
 
 class QCheckBox;
 class QLineEdit;

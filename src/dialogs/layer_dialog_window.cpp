@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/window_placement.h"
+#include "ui/window_placement.h"
 
 namespace tsw {
 

@@ -4,9 +4,9 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include "app/text_convert.h"
 #include "dialogs/layer_dialog_window.h"
 #include "storage/settings_file.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 namespace {

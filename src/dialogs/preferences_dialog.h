@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/user_interaction.h"
 #include "storage/app_settings.h"
+#include "ui/user_interaction.h"
 
 class QCheckBox;
 class QFrame;

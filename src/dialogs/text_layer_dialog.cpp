@@ -7,9 +7,9 @@
 
 #include <tuple>
 
-#include "app/icon_set.h"
-#include "app/text_convert.h"
 #include "dialogs/layer_dialog_window.h"
+#include "ui/icon_set.h"
+#include "ui/text_convert.h"
 
 namespace tsw {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

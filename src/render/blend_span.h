@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "embedded_assets.h"
+#include "image/codecs/image_decode.h"
 #include "render/blend_span.h"
-#include "render/codecs/image_decode.h"
 
 namespace tsw {
 namespace {

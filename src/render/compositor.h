@@ -1,8 +1,8 @@
 #pragma once
 
+#include "image/image.h"
+#include "model/effects.h"
 #include "model/project.h"
-#include "render/effects.h"
-#include "render/image.h"
 #include "render/layer_picture_cache.h"
 
 namespace tsw {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "image/font.h"
 #include "render/blend.h"
 #include "render/blend_span.h"
-#include "render/font.h"
 
 namespace tsw {
 namespace {

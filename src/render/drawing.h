@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "render/image.h"
+#include "image/image.h"
 
 namespace tsw {
 

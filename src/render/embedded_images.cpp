@@ -1,7 +1,7 @@
 #include "render/embedded_images.h"
 
 #include "embedded_assets.h"
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 
 namespace tsw {
 

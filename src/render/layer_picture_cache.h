@@ -5,10 +5,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include "image/image.h"
+#include "image/image_view.h"
 #include "model/layer_ids.h"
 #include "model/project.h"
-#include "render/image.h"
-#include "render/image_view.h"
 
 namespace tsw {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/image.h"
-#include "render/image_view.h"
+#include "image/image.h"
+#include "image/image_view.h"
 
 namespace tsw {
 

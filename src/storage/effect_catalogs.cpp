@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 #include "storage/settings_file.h"
 
 namespace tsw {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/effects.h"
 #include "model/layer_ids.h"
-#include "render/effects.h"
 
 namespace tsw {
 

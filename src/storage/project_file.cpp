@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "model/ascii_case.h"
+#include "base/ascii_case.h"
 #include "storage/settings_file.h"
 #include "storage/shared_images.h"
 

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "model/ascii_case.h"
-#include "storage/atomic_write.h"
-#include "storage/regular_file.h"
+#include "base/ascii_case.h"
+#include "base/atomic_write.h"
+#include "base/regular_file.h"
 
 namespace tsw {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 
 namespace tsw {
 

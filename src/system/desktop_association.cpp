@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_write.h"
 #include "embedded_assets.h"
-#include "storage/atomic_write.h"
-#include "system/program_folder.h"
+#include "system/xdg_folders.h"
 
 extern char** environ;
 

@@ -14,19 +14,3 @@ std::string ExecutableFolder() {
 }
 
 }  // namespace tsw
-
-#include <cstdlib>
-
-namespace tsw {
-
-std::string XdgBaseFolder(const char* variable, const char* underHome) {
-  const char* xdg = std::getenv(variable);
-  if (xdg != nullptr && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/" + underHome;
-  return {};
-}
-
-std::string PerUserConfigBase() { return XdgBaseFolder("XDG_CONFIG_HOME", ".config"); }
-
-}  // namespace tsw

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/ascii_case.h"
+#include "base/ascii_case.h"
 
 extern char** environ;
 

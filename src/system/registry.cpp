@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "storage/atomic_write.h"
+#include "base/atomic_write.h"
 #include "system/desktop_association.h"
 #include "system/key_store.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bar_gestures.h"
+#include "image/codecs/image_encode.h"
 #include "layer_fixture.h"
 #include "model/project_change.h"
-#include "render/codecs/image_encode.h"
 
 namespace tsw::test {
 namespace {

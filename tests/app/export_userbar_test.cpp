@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 
 namespace tsw::test {
 namespace {

@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
+#include "base/text_encoding.h"
 #include "dialogs/about_window.h"
 #include "editor_fixture.h"
 #include "embedded_assets.h"
-#include "model/text_encoding.h"
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 #include "system/about_text.h"
 #include "system/web_and_help.h"
 

@@ -12,8 +12,8 @@
 #include "core/scratch_folder.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
-#include "render/codecs/image_decode.h"
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_decode.h"
+#include "image/codecs/image_encode.h"
 #include "scripted_interaction.h"
 
 namespace tsw::test {

@@ -9,8 +9,8 @@
 
 #include "app/magnifier_window.h"
 #include "bar_gestures.h"
+#include "image/codecs/image_encode.h"
 #include "layer_fixture.h"
-#include "render/codecs/image_encode.h"
 
 namespace tsw::test {
 namespace {

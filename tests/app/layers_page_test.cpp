@@ -13,8 +13,8 @@
 
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
+#include "image/codecs/image_encode.h"
 #include "layer_fixture.h"
-#include "render/codecs/image_encode.h"
 
 namespace tsw::test {
 namespace {

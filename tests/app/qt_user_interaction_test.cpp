@@ -15,10 +15,10 @@
 
 #include <functional>
 
-#include "app/qt_user_interaction.h"
 #include "core/scratch_folder.h"
 #include "dialogs/text_layer_dialog.h"
 #include "scripted_interaction.h"
+#include "ui/qt_user_interaction.h"
 
 namespace tsw::test {
 namespace {

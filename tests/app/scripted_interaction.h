@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_interaction.h"
+#include "ui/user_interaction.h"
 
 namespace tsw::test {
 

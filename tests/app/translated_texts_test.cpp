@@ -23,16 +23,16 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/qt_user_interaction.h"
 #include "crash_report/crash_window.h"
 #include "dialogs/about_window.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "editor_fixture.h"
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 #include "storage/app_settings.h"
 #include "storage/project_file.h"
+#include "ui/qt_user_interaction.h"
 
 namespace tsw::test {
 namespace {

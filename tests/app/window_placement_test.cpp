@@ -6,12 +6,12 @@
 
 #include "app/editor_startup.h"
 #include "app/main_window.h"
-#include "app/window_placement.h"
 #include "core/scratch_folder.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "editor_fixture.h"
 #include "scripted_interaction.h"
+#include "ui/window_placement.h"
 
 namespace tsw::test {
 namespace {

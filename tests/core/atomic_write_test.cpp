@@ -1,4 +1,4 @@
-#include "storage/atomic_write.h"
+#include "base/atomic_write.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "embedded_assets.h"
+#include "image/codecs/image_decode.h"
 #include "render/builtin_font.h"
-#include "render/codecs/image_decode.h"
 
 namespace tsw {
 namespace {

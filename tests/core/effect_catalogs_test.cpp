@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 #include "render/compositor.h"
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"

@@ -1,4 +1,4 @@
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

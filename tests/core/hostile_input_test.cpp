@@ -15,7 +15,7 @@
 
 #include "core/memory_probe.h"
 #include "core/scratch_folder.h"
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 #include "render/compositor.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"

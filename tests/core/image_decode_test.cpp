@@ -1,7 +1,7 @@
 // The image loader against real files: the small fixtures in tests/data/images
 // come from tools/make_test_images.py, which documents what each one holds.
 
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "image/image.h"
 #include "render/blend.h"
 #include "render/drawing.h"
-#include "render/image.h"
 
 namespace tsw {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "image/font.h"
 #include "model/project.h"
 #include "model/project_change.h"
-#include "render/font.h"
 
 namespace tsw {
 namespace {

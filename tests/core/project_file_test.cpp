@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/codecs/image_encode.h"
+#include "image/codecs/image_encode.h"
 #include "scratch_folder.h"
 #include "storage/project_file.h"
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "base/text_encoding.h"
 #include "model/project.h"
-#include "model/text_encoding.h"
 
 namespace tsw {
 namespace {

@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "image/codecs/image_decode.h"
+#include "image/codecs/image_encode.h"
 #include "model/project.h"
-#include "render/codecs/image_decode.h"
-#include "render/codecs/image_encode.h"
 #include "render/compositor.h"
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"

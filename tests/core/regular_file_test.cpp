@@ -1,9 +1,11 @@
-#include "storage/regular_file.h"
+#include "base/regular_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "scratch_folder.h"
@@ -63,6 +65,33 @@ TEST(RegularFile, RefusesWhatIsNoRegularFile) {
   EXPECT_EQ(ReadRegularFile(folder / "sub", 100).status, FileReadStatus::NotRegularFile);
   EXPECT_EQ(ReadRegularFile(folder / "pipe", 100).status, FileReadStatus::NotRegularFile);
   EXPECT_EQ(ReadRegularFile(folder / "missing", 100).status, FileReadStatus::CannotOpen);
+}
+
+// The size of a regular file, through links; nothing for anything else. Any
+// kind of entry exists, a link only when what it points to does.
+TEST(RegularFile, SizeAndExistenceFollowLinks) {
+  ScratchFolder folder;
+  WriteFileBytes(folder / "empty", "");
+  WriteFileBytes(folder / "three", "abc");
+  std::filesystem::create_directory(folder / "sub");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder / "three", folder / "link");
+  std::filesystem::create_symlink(folder / "missing", folder / "dangling");
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> size;
+    bool exists;
+  } cases[] = {{"empty", 0, true},
+               {"three", 3, true},
+               {"link", 3, true},
+               {"sub", std::nullopt, true},
+               {"pipe", std::nullopt, true},
+               {"dangling", std::nullopt, false},
+               {"missing", std::nullopt, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RegularFileSize(folder / c.name), c.size) << c.name;
+    EXPECT_EQ(PathExists(folder / c.name), c.exists) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "image/font.h"
 #include "render/drawing.h"
-#include "render/font.h"
 
 namespace tsw {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "render/codecs/image_decode.h"
+#include "image/codecs/image_decode.h"
 #include "render/compositor.h"
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"

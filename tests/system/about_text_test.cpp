@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/encoded_text.h"
 #include "model/project.h"
 #include "system/about_text.h"
-#include "system/encoded_text.h"
 
 namespace tsw::test {
 namespace {

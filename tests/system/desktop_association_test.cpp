@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "image/codecs/image_decode.h"
 #include "registry_fixture.h"
-#include "render/codecs/image_decode.h"
 #include "system/desktop_association.h"
 
 extern char** environ;

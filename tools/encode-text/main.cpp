@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "model/text_encoding.h"
-#include "system/encoded_text.h"
+#include "base/encoded_text.h"
+#include "base/text_encoding.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "render/codecs/image_encode.h"
+#include "base/ascii_case.h"
+#include "image/codecs/image_encode.h"
+#include "model/project.h"
 #include "render/compositor.h"
+#include "scale_to_fit.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
-#include "model/ascii_case.h"
-#include "model/project.h"
-#include "scale_to_fit.h"
-#include "write_in_place.h"
 #include "system/program_folder.h"
+#include "write_in_place.h"
 
 namespace {
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/image.h"
+
+namespace tsw {
+
+// The value is the position of the matching filter in the save chooser, so
+// the chooser's index can be cast straight to this type.
+enum class ExportFormat { Png = 0, Jpeg = 1, Bmp = 2 };
+
+// ".png", ".jpg", ".bmp"; empty for a value outside the enum.
+std::string_view ExportExtension(ExportFormat f);
+
+// Appends the format's extension unless the path already ends with it (any
+// letter case). Whatever the user typed is never removed or replaced, so
+// "bar.jpeg" saved as JPEG becomes "bar.jpeg.jpg".
+std::string ApplyExportExtension(const std::string& path, ExportFormat f);
+
+// Composites a straight-alpha pixel over white; the result is opaque.
+// Used by the formats that cannot carry alpha.
+Pixel FlattenOntoWhite(Pixel p);
+
+// True when the encoders below accept the image: a size the program allows
+// and exactly width * height pixels.
+bool CanEncode(const Image& image);
+
+// Each returns the complete file contents, or an empty vector when the image
+// cannot be encoded (see CanEncode) or the codec library fails.
+// A 24-bit image's alpha bytes are ignored by all three.
+std::vector<std::uint8_t> EncodePng(const Image& image);                         // 8-bit RGBA
+std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality0to10 = 10);  // flattened onto white
+std::vector<std::uint8_t> EncodeBmp(const Image& image);                          // 24-bit, flattened onto white
+
+// The file contents in format `f` (quality 10 for JPEG); empty as above.
+std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f);
+
+// Encodes and saves through WriteFileAtomically. The path is used as given:
+// call ApplyExportExtension first if the extension rule should apply.
+bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f);
+
+}  // namespace tsw

@@ -1,0 +1,3 @@
+#include "helper.h"
+#include "high/f.h"
+#include "low/b.h"
