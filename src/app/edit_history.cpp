@@ -8,7 +8,19 @@ namespace tsw {
 // first redo, which the stack runs on the push, has nothing left to do.
 class EditHistory::Step : public QUndoCommand {
  public:
-  Step(EditHistory& history, ProjectChange change) : history_(history), change_(std::move(change)) {}
+  Step(EditHistory& history, ProjectChange change, int typingSession)
+      : history_(history), change_(std::move(change)), typingSession_(typingSession) {}
+
+  // Each keystroke in a field changes the bar; the whole value typed is one
+  // step, and one typed back to where it was is none.
+  int id() const override { return typingSession_ != 0 ? 1 : -1; }
+  bool mergeWith(const QUndoCommand* other) override {
+    const auto* next = static_cast<const Step*>(other);
+    if (next->typingSession_ != typingSession_) return false;
+    change_ = CombineChanges(std::move(change_), next->change_);
+    setObsolete(change_.empty());
+    return true;
+  }
 
   void undo() override { history_.Apply(change_, ChangeDirection::Undo); }
   void redo() override {
@@ -18,7 +30,8 @@ class EditHistory::Step : public QUndoCommand {
 
  private:
   EditHistory& history_;
-  const ProjectChange change_;
+  ProjectChange change_;
+  const int typingSession_;
   bool pushed_ = false;
 };
 
@@ -29,11 +42,11 @@ void EditHistory::start(const Project& project) {
   recorded_ = project;
 }
 
-bool EditHistory::record(const Project& project) {
+bool EditHistory::record(const Project& project, int typingSession) {
   ProjectChange change = CompareProjects(recorded_, project);
   if (change.empty()) return false;
   recorded_ = project;
-  stack_.push(new Step(*this, std::move(change)));
+  stack_.push(new Step(*this, std::move(change), typingSession));
   return true;
 }
 

@@ -26,7 +26,8 @@ class EditHistory {
   // Forgets every step; `project` is where the next one starts from.
   void start(const Project& project);
   // A step for what changed since the last one; false when nothing did.
-  bool record(const Project& project);
+  // Steps of one typing session (not 0) in a text field become one step.
+  bool record(const Project& project, int typingSession = 0);
 
   void undo() { stack_.undo(); }
   void redo() { stack_.redo(); }

@@ -14,7 +14,7 @@ void EditorController::render() {
   RenderUserbar(project_, env_.catalogs, targets_);
   ++renderCount_;
   view_.showPreview(targets_.preview);
-  if (!restoring_ && !view_.editInProgress()) history_.record(project_);
+  if (!restoring_ && !view_.editInProgress()) history_.record(project_, view_.typingSession());
 }
 
 void EditorController::finishEdit() {

@@ -51,6 +51,9 @@ class EditorView {
   // as dragging a slider or a layer: it becomes one step of the history
   // once it ends.
   virtual bool editInProgress() const = 0;
+  // While the user types into one text or number field, the same number
+  // (not 0): the edits it makes become one step. 0 otherwise.
+  virtual int typingSession() const = 0;
   virtual void showTitle(const std::string& title) = 0;
   virtual void showPreview(const Image& preview) = 0;
   // The menus again, after the recent list changed.

@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
 
@@ -87,9 +90,11 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
       },
       *this);
 
-  // A slider dragged from one value to another is one edit.
+  // A slider dragged from one value to another is one edit, and so is a
+  // value typed into one field while it keeps the focus.
   for (QAbstractSlider* slider : central->findChildren<QAbstractSlider*>())
     connect(slider, &QAbstractSlider::sliderReleased, this, [this] { controller_.finishEdit(); });
+  connect(qApp, &QApplication::focusChanged, this, [this] { ++typingSession_; });
 
   BuildMenuBar();
   controller_.resetProject(false);
@@ -125,6 +130,13 @@ bool MainWindow::editInProgress() const {
   if (previewDrag_->dragging() || (magnifierDrag_ != nullptr && magnifierDrag_->dragging())) return true;
   const QList<QAbstractSlider*> sliders = centralWidget()->findChildren<QAbstractSlider*>();
   return std::any_of(sliders.begin(), sliders.end(), [](const QAbstractSlider* s) { return s->isSliderDown(); });
+}
+
+int MainWindow::typingSession() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || focus->window() != this) return 0;
+  const bool field = qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QAbstractSpinBox*>(focus);
+  return field ? typingSession_ : 0;
 }
 
 void MainWindow::pickLayer(LayerId id) {

@@ -71,6 +71,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void showRestored(const Project& project, bool layersChanged, std::optional<LayerId> select) override;
   std::optional<LayerId> selectedLayer() const override;
   bool editInProgress() const override;
+  int typingSession() const override;
   void showTitle(const std::string& title) override;
   void showPreview(const Image& preview) override;
   void rebuildMenus() override { BuildMenuBar(); }
@@ -104,6 +105,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   MagnifierWindow* magnifier_ = nullptr;  // made when first opened
   LayerDrag* magnifierDrag_ = nullptr;
   bool quitFlag_ = false;
+  int typingSession_ = 1;  // counts the focus changes
 };
 
 }  // namespace tsw

@@ -76,8 +76,23 @@ void MainWindow::RegisterShortcuts() {
       {"Ctrl+S", [this] { SaveProjectCommand(); }}, {"Ctrl+E", [this] { ExportUserbar(); }},
       {"F1", [this] { HelpCommand(); }},
       // Beside the menu's keys: the edit history and the magnifier.
-      {"Ctrl+Z", [this] { controller_.undo(); }}, {"Ctrl+Y", [this] { controller_.redo(); }},
-      {"Ctrl+Shift+Z", [this] { controller_.redo(); }}, {"F2", [this] { ToggleMagnifier(); }},
+      // Typing after an undo or a redo starts a step of its own.
+      {"Ctrl+Z",
+       [this] {
+         ++typingSession_;
+         controller_.undo();
+       }},
+      {"Ctrl+Y",
+       [this] {
+         ++typingSession_;
+         controller_.redo();
+       }},
+      {"Ctrl+Shift+Z",
+       [this] {
+         ++typingSession_;
+         controller_.redo();
+       }},
+      {"F2", [this] { ToggleMagnifier(); }},
   };
   for (const auto& shortcut : shortcuts) {
     auto* action = new QAction(this);

@@ -103,6 +103,34 @@ ProjectChange CompareProjects(const Project& before, const Project& after) {
   return change;
 }
 
+ProjectChange CombineChanges(ProjectChange first, ProjectChange then) {
+  ProjectChange both = std::move(first);
+  if (then.settingsBefore) {
+    if (!both.settingsBefore) both.settingsBefore = std::move(then.settingsBefore);
+    both.settingsAfter = std::move(then.settingsAfter);
+  }
+  if (then.orderBefore) {
+    if (!both.orderBefore) both.orderBefore = std::move(then.orderBefore);
+    both.orderAfter = std::move(then.orderAfter);
+  }
+  for (LayerChange& layer : then.layers) {
+    const auto same = std::find_if(both.layers.begin(), both.layers.end(),
+                                   [&layer](const LayerChange& known) { return known.id == layer.id; });
+    if (same == both.layers.end())
+      both.layers.push_back(std::move(layer));
+    else
+      same->after = std::move(layer.after);
+  }
+  // A part changed and changed back is no change.
+  if (both.settingsBefore && both.settingsBefore == both.settingsAfter) both.settingsBefore = both.settingsAfter = {};
+  if (both.orderBefore && both.orderBefore == both.orderAfter) both.orderBefore = both.orderAfter = {};
+  std::erase_if(both.layers, [](const LayerChange& layer) {
+    return std::equal(layer.before.begin(), layer.before.end(), layer.after.begin(), layer.after.end(),
+                      [](const LayerState& a, const LayerState& b) { return a.values == b.values; });
+  });
+  return both;
+}
+
 void ApplyProjectChange(Project& project, const ProjectChange& change, ChangeDirection direction) {
   const bool undo = direction == ChangeDirection::Undo;
   if (const auto& settings = undo ? change.settingsBefore : change.settingsAfter) ApplySettings(project, *settings);

@@ -56,6 +56,10 @@ struct ProjectChange {
 // as a change.
 ProjectChange CompareProjects(const Project& before, const Project& after);
 
+// One change for `first` followed by `then`: the old values of the first,
+// the new values of the last to touch each part.
+ProjectChange CombineChanges(ProjectChange first, ProjectChange then);
+
 // Puts the old values back (undo) or the new ones (redo). Layers are looked
 // up by id. A changed mirroring of an effect is requested again, as the flip
 // buttons request it, so the next render turns the catalog picture.

@@ -138,11 +138,33 @@ TEST_F(EditHistoryTest, TextFieldsLeaveTheKeysToTheWindowAndOnlyNewAndOpenForget
   Keys("Ctrl+Y");
   EXPECT_EQ(window->project().AddBorders, 0);
 
+  // A value typed into one field is one step, however many keys it took;
+  // typed again after the focus went elsewhere, it is another.
+  SettingsPanel()->setCurrentIndex(1);
+  QLineEdit* red = ColorFields()[0];
+  const int oldRed = window->project().FirstColorR;
+  for (const char* value : {"123", "45"}) {
+    red->setFocus();
+    red->selectAll();
+    QTest::keyClicks(red, value);
+    LayerNameField()->setFocus();
+  }
+  EXPECT_EQ(window->project().FirstColorR, 45);
+  EXPECT_EQ(Steps(), 3);
+  Keys("Ctrl+Z");
+  EXPECT_EQ(window->project().FirstColorR, 123);
+  Keys("Ctrl+Z");
+  EXPECT_EQ(window->project().FirstColorR, oldRed);
+  EXPECT_EQ(red->text(), QString::number(oldRed));
+  Keys("Ctrl+Y");
+  Keys("Ctrl+Y");
+  EXPECT_EQ(Steps(), 3);
+
   // Saving keeps the history.
   ui.files.push_back({folder / "kept.tsw", 0});
   Keys("Ctrl+S");
   ASSERT_TRUE(std::filesystem::exists(folder / "kept.tsw"));
-  EXPECT_EQ(Steps(), 1);
+  EXPECT_EQ(Steps(), 3);
   EXPECT_TRUE(window->history().canUndo());
 
   // Opening a project forgets it, and so does New.

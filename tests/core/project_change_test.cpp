@@ -149,6 +149,26 @@ TEST(ProjectChange, NamesOnlyWhatChanged) {
   EXPECT_EQ(CompareProjects(fonts, copy).layers.size(), 1u);
 }
 
+TEST(ProjectChange, CombinedChangesKeepTheFirstOldAndTheLastNewValues) {
+  const Project start = Sample();
+  Project middle = start;
+  middle.FirstColorR = 1;
+  middle.ImageLayers[0].PosX = 40;
+  Project end = middle;
+  end.FirstColorR = 12;
+  end.LayerOrder = {11, 21, 22, 12, 23};
+  const ProjectChange both =
+      CombineChanges(CompareProjects(start, middle), CompareProjects(middle, end));
+  Project undone = end;
+  ApplyProjectChange(undone, both, ChangeDirection::Undo);
+  ExpectSame(undone, start);
+  ApplyProjectChange(undone, both, ChangeDirection::Redo);
+  ExpectSame(undone, end);
+
+  // Typed back to where it was: nothing is left of the change.
+  EXPECT_TRUE(CombineChanges(CompareProjects(start, middle), CompareProjects(middle, start)).empty());
+}
+
 TEST(ProjectChange, LayersSharingAnIdComeBackTogether) {
   // A file may give one id to two layers; removing the id takes both.
   Project before = Sample();
