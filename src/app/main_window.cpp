@@ -103,7 +103,13 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   setFixedSize(kClientWidth, kClientHeight);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The controls and the magnifier go after the controller, when the widget
+  // part of the window is taken down: nothing they or the application signal
+  // meanwhile (a focus change, a selection emptied) may reach the window.
+  disconnect(qApp, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
 
 void MainWindow::applyControlsTo(Project& project) {
   generalPage_->applyTo(project);
