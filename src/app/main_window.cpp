@@ -92,7 +92,8 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
 
   // A slider dragged from one value to another is one edit, and so is a
   // value typed into one field while it keeps the focus.
-  for (QAbstractSlider* slider : central->findChildren<QAbstractSlider*>())
+  sliders_ = central->findChildren<QAbstractSlider*>();
+  for (QAbstractSlider* slider : sliders_)
     connect(slider, &QAbstractSlider::sliderReleased, this, [this] { controller_.finishEdit(); });
   connect(qApp, &QApplication::focusChanged, this, [this] { ++typingSession_; });
 
@@ -134,8 +135,7 @@ std::optional<LayerId> MainWindow::selectedLayer() const { return layersPage_->s
 
 bool MainWindow::editInProgress() const {
   if (previewDrag_->dragging() || (magnifierDrag_ != nullptr && magnifierDrag_->dragging())) return true;
-  const QList<QAbstractSlider*> sliders = centralWidget()->findChildren<QAbstractSlider*>();
-  return std::any_of(sliders.begin(), sliders.end(), [](const QAbstractSlider* s) { return s->isSliderDown(); });
+  return std::any_of(sliders_.begin(), sliders_.end(), [](const QAbstractSlider* s) { return s->isSliderDown(); });
 }
 
 int MainWindow::typingSession() const {

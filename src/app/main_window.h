@@ -7,6 +7,7 @@
 #include "app/editor_controller.h"
 #include "app/layer_drag.h"
 
+class QAbstractSlider;
 class QTabWidget;
 
 namespace tsw {
@@ -104,6 +105,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   LayerDrag* previewDrag_ = nullptr;
   MagnifierWindow* magnifier_ = nullptr;  // made when first opened
   LayerDrag* magnifierDrag_ = nullptr;
+  QList<QAbstractSlider*> sliders_;  // every slider of the pages
   bool quitFlag_ = false;
   int typingSession_ = 1;  // counts the focus changes
 };

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bar_gestures.h"
-#include "image/codecs/image_encode.h"
 #include "layer_fixture.h"
 #include "model/project_change.h"
 
@@ -25,13 +24,6 @@ class EditHistoryTest : public LayerEditorTest {
   const Image& Userbar() const { return window->renderTargets().userbar; }
   int Steps() const { return window->history().steps(); }
   void Keys(const char* keys) { QTest::keySequence(window.get(), QKeySequence(keys)); }
-  std::string Logo() {
-    Image picture(6, 4, 24);
-    std::fill(picture.pixels.begin(), picture.pixels.end(), Pixel{200, 30, 30, 255});
-    const std::string path = folder / "logo.png";
-    EXPECT_TRUE(WriteImageFile(picture, path, ExportFormat::Png));
-    return path;
-  }
 };
 
 struct Edit {
@@ -43,7 +35,7 @@ TEST_F(EditHistoryTest, EachEditIsOneStepThatUndoesToTheNewProjectAndRedoesToThe
   const Project fresh = window->project();
   std::vector<Image> shown = {Userbar()};  // before any edit, then after each
   const auto rows = EffectRows();
-  const std::string logo = Logo();
+  const std::string logo = SolidPicture(6, 4, Pixel{200, 30, 30, 255}, "logo.png");
   const Edit edits[] = {
       {"glow off", [&] { QTest::mouseClick(rows[0].check, Qt::LeftButton, {}, QPoint(6, 7)); }},
       {"scanline entry", [&] { QTest::keyClick(rows[1].combo, Qt::Key_Down); }},

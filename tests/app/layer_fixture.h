@@ -4,12 +4,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "editor_fixture.h"
+#include "image/codecs/image_encode.h"
 
 namespace tsw::test {
 
@@ -30,6 +32,15 @@ void WhenOpen(std::function<void(Dialog&)> act) {
 // them in the layer list.
 class LayerEditorTest : public EditorTest {
  protected:
+  // A picture file of one colour in the scratch folder, for image layers.
+  std::string SolidPicture(int w, int h, Pixel color, const char* name) {
+    Image picture(w, h, 24);
+    std::fill(picture.pixels.begin(), picture.pixels.end(), color);
+    const std::string path = folder / name;
+    EXPECT_TRUE(WriteImageFile(picture, path, ExportFormat::Png));
+    return path;
+  }
+
   // No effects and no border, so a layer's pixels are easy to find.
   void PlainBackground() {
     for (auto& row : EffectRows()) QTest::mouseClick(row.check, Qt::LeftButton, {}, QPoint(6, 7));

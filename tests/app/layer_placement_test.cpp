@@ -9,7 +9,6 @@
 
 #include "app/magnifier_window.h"
 #include "bar_gestures.h"
-#include "image/codecs/image_encode.h"
 #include "layer_fixture.h"
 
 namespace tsw::test {
@@ -26,19 +25,12 @@ class LayerPlacement : public LayerEditorTest {
     LayerEditorTest::SetUp();
     PlainBackground();
     SettingsPanel()->setCurrentIndex(2);
-    AddImage("Logo", Picture(6, 4, kLogoColor, "logo.png"));
-    AddImage("Badge", Picture(3, 3, kBadgeColor, "badge.png"));
+    AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png"));
+    AddImage("Badge", SolidPicture(3, 3, kBadgeColor, "badge.png"));
     SettingsPanel()->setCurrentIndex(0);
     ActivateWindow();
   }
 
-  std::string Picture(int w, int h, Pixel color, const char* name) {
-    Image picture(w, h, 24);
-    std::fill(picture.pixels.begin(), picture.pixels.end(), color);
-    const std::string path = folder / name;
-    EXPECT_TRUE(WriteImageFile(picture, path, ExportFormat::Png));
-    return path;
-  }
   QLabel* Preview() const { return PreviewView(); }
   const LayerBase& Logo() { return LayerAt(0); }
   QPoint LogoPosition() { return {Logo().PosX, Logo().PosY}; }
