@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -83,6 +84,16 @@ void PrepareMainWindow(MainWindow& window, const std::optional<std::string>& pro
   window.RenderUserbar();
 }
 
+// Where the file choosers start the first time: the user's documents and
+// pictures folders as the desktop names them, else the home folder.
+static ChooserFolders::FirstChoices FirstChooserFolders() {
+  const auto folder = [](QStandardPaths::StandardLocation location) {
+    return ToPath(QStandardPaths::writableLocation(location));
+  };
+  return {folder(QStandardPaths::DocumentsLocation), folder(QStandardPaths::PicturesLocation),
+          folder(QStandardPaths::HomeLocation)};
+}
+
 int RunEditor(int argc, char** argv) {
   if (!GraphicalDisplayNamed()) {
     std::fputs("Tandrel Stripewright needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY "
@@ -113,6 +124,8 @@ int RunEditor(int argc, char** argv) {
   ShowSettingsMessage(ui, settings.outcome);
   env.settings = settings.settings;
   env.recent = LoadRecentList(env.data.DataFolder);
+  ChooserFolders chooserFolders(env.data.DataFolder, FirstChooserFolders());
+  ui.setChooserFolders(&chooserFolders);
   env.catalogs = catalogs.get();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     env.fontDpi = static_cast<int>(std::lround(screen->logicalDotsPerInch()));

@@ -54,7 +54,7 @@ void EditorController::openProject(const std::string& givenPath) {
   std::string path = givenPath;
   if (path.empty()) {
     if (!ConfirmOpen()) return;
-    path = env_.ui->chooseOpenFile({Utf8(tr("Open project")), "", ProjectFilter(), 0}).path;
+    path = env_.ui->chooseOpenFile({Utf8(tr("Open project")), "", ProjectFilter(), 0, ChooserKind::Projects}).path;
     if (path.empty()) return;
   }
   ProjectReadResult read = ReadProjectFile(path, env_.fontDpi);
@@ -87,7 +87,7 @@ void EditorController::saveProject(const std::string& givenPath) {
   std::string path = givenPath;
   const bool chosen = path.empty();
   if (chosen) {
-    path = env_.ui->chooseSaveFile({Utf8(tr("Save project")), "", ProjectFilter(), 0}).path;
+    path = env_.ui->chooseSaveFile({Utf8(tr("Save project")), "", ProjectFilter(), 0, ChooserKind::Projects}).path;
     if (path.empty()) return;
     path = WithProjectExtension(path);
     if (RegularFileSize(path) &&
@@ -117,7 +117,8 @@ void EditorController::exportUserbar() {
     return;
   }
   const UserInteraction::FileChoice choice =
-      env_.ui->chooseSaveFile({Utf8(tr("Please choose where to save the file")), "", ExportFilter(), 0});
+      env_.ui->chooseSaveFile(
+          {Utf8(tr("Please choose where to save the file")), "", ExportFilter(), 0, ChooserKind::Userbars});
   if (choice.path.empty()) return;
   const auto format = static_cast<ExportFormat>(choice.filterIndex >= 0 && choice.filterIndex <= 2 ? choice.filterIndex : 0);
   const std::string path = ApplyExportExtension(choice.path, format);

@@ -90,7 +90,8 @@ void ImageLayerDialog::OnBrowse() {
   const std::string path =
       ui_.chooseOpenFile({Utf8(tr("Open image file")), ToPath(pathField->text()),
                           //: Caption|patterns|caption|patterns: only the captions are translated.
-                          Utf8(tr("Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*")), 0})
+                          Utf8(tr("Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*")), 0,
+                          ChooserKind::Pictures})
           .path;
   if (!path.empty() && NonEmptyFile(path)) pathField->setText(FromPath(path));
 }

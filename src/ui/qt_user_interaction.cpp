@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -29,8 +31,9 @@ QMessageBox::Icon ToQtIcon(UserInteraction::Icon icon) {
   return QMessageBox::NoIcon;
 }
 
-UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction::FileRequest& request, bool save) {
-  QFileDialog dialog(parent, Ui(request.title), FromPath(request.initialName));
+UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction::FileRequest& request,
+                                          ChooserFolders* folders, bool save) {
+  QFileDialog dialog(parent, Ui(request.title), ChooserStartPath(request, folders));
   // Qt's own dialog, so that the filters can keep their captions below.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -55,6 +58,7 @@ UserInteraction::FileChoice RunFileDialog(QWidget* parent, const UserInteraction
   choice.filterIndex =
       types != nullptr ? types->currentIndex() : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
   if (choice.filterIndex < 0) choice.filterIndex = 0;
+  if (folders != nullptr) folders->Remember(request.kind, choice.path);
   return choice;
 }
 
@@ -75,6 +79,17 @@ void HideFontEffects(QFontDialog& dialog) {
 }
 
 }  // namespace
+
+QString ChooserStartPath(const UserInteraction::FileRequest& request, const ChooserFolders* folders) {
+  const QString given = FromPath(request.initialName);
+  if (folders == nullptr || request.kind == ChooserKind::None) return given;
+  // A relative name means a file in the current folder, the program's.
+  const QFileInfo info(given);
+  if (!given.isEmpty() && (info.isAbsolute() ? info.absoluteDir().exists() : info.exists())) return given;
+  const QString folder = FromPath(folders->StartFolder(request.kind));
+  if (folder.isEmpty()) return given;
+  return folder + info.fileName();
+}
 
 QStringList FilterCaptions(const std::string& filter) {
   const QStringList parts = Ui(filter).split('|');
@@ -125,11 +140,11 @@ std::optional<RgbColor> QtUserInteraction::chooseColor(RgbColor start) {
 }
 
 UserInteraction::FileChoice QtUserInteraction::chooseOpenFile(const FileRequest& request) {
-  return RunFileDialog(owner(), request, false);
+  return RunFileDialog(owner(), request, folders_, false);
 }
 
 UserInteraction::FileChoice QtUserInteraction::chooseSaveFile(const FileRequest& request) {
-  return RunFileDialog(owner(), request, true);
+  return RunFileDialog(owner(), request, folders_, true);
 }
 
 std::optional<UserInteraction::FontChoice> QtUserInteraction::chooseFont(const FontRequest& request) {

@@ -14,6 +14,8 @@ class QtUserInteraction : public UserInteraction {
  public:
   explicit QtUserInteraction(QWidget* parent = nullptr) : parent_(parent) {}
   void setParent(QWidget* parent) { parent_ = parent; }
+  // Where the file choosers start and what they remember; none by default.
+  void setChooserFolders(ChooserFolders* folders) { folders_ = folders; }
 
   void showMessage(const std::string& title, const std::string& text, Icon icon) override;
   bool askYesNo(const std::string& title, const std::string& text) override;
@@ -26,7 +28,13 @@ class QtUserInteraction : public UserInteraction {
   QWidget* owner() const;
 
   QWidget* parent_;
+  ChooserFolders* folders_ = nullptr;
 };
+
+// The path a file chooser opens on: `initialName` as it is when it names a
+// file in an existing folder, else that name in the folder `folders` keeps
+// for the request's kind.
+QString ChooserStartPath(const UserInteraction::FileRequest& request, const ChooserFolders* folders);
 
 // "TSW project (*.tsw)|*.tsw|All files (*.*)|*.*" as Qt name filters. Each
 // description keeps its text; "*.*" means every file, with or without a dot.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "storage/chooser_folders.h"
 
 namespace tsw {
 
@@ -17,12 +18,15 @@ class UserInteraction {
   enum class Icon { Information, Warning, Error, Question };
 
   // A file chooser. `filter` is in the "Description|pattern|Description|pattern"
-  // form; `filterIndex` is the filter selected when the chooser opens.
+  // form; `filterIndex` is the filter selected when the chooser opens. A
+  // chooser of a `kind` starts in the folder last used for that kind, unless
+  // `initialName` names a file in a folder that exists.
   struct FileRequest {
     std::string title;
     std::string initialName;
     std::string filter;
     int filterIndex = 0;
+    ChooserKind kind = ChooserKind::None;
   };
   struct FileChoice {
     std::string path;     // empty when cancelled

@@ -19,6 +19,7 @@ class ScriptedInteraction : public UserInteraction {
     Icon icon = Icon::Information;
     RgbColor color = 0;  // the colour a colour chooser started at
     int filterIndex = 0;
+    ChooserKind chooser = ChooserKind::None;  // whose folder a file chooser starts in
   };
 
   std::deque<bool> answers;                        // Yes/No questions; No when empty
@@ -52,7 +53,7 @@ class ScriptedInteraction : public UserInteraction {
 
  private:
   FileChoice File(const char* kind, const FileRequest& r) {
-    asked.push_back({kind, r.title, r.filter, Icon::Information, 0, r.filterIndex});
+    asked.push_back({kind, r.title, r.filter, Icon::Information, 0, r.filterIndex, r.kind});
     return Pop(files, FileChoice{});
   }
   template <typename T>
