@@ -32,6 +32,11 @@ std::pair<QPushButton*, QPushButton*> AddDialogButtons(QDialog& dialog, int sepa
   auto* accept = new QPushButton(QCoreApplication::translate("tsw::LayerDialog", "Accept"), &dialog);
   accept->setGeometry(190, buttonsY, 95, 25);
   accept->setDefault(true);
+  // Enter means Accept wherever the focus is. Qt would make every button of
+  // a dialog take Enter once it has the focus, so after the colour, font or
+  // Browse button had been used, Enter would open its chooser again.
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button != accept) button->setAutoDefault(false);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   return {cancel, accept};
 }

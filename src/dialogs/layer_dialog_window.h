@@ -16,7 +16,8 @@ void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const QString& title
                       Qt::WindowFlags titleButtons = {});
 
 // The etched line at `separatorY` and the Cancel and Accept buttons at
-// `buttonsY` that end both dialogs; Cancel rejects, Accept is the default.
+// `buttonsY` that end both dialogs; Cancel rejects, Accept is the default
+// and takes Enter from every button made before (so call it last).
 std::pair<QPushButton*, QPushButton*> AddDialogButtons(QDialog& dialog, int separatorY, int buttonsY);
 
 // Keeps the main window disabled while a layer dialog runs, and enables and

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 
 #include "core/scratch_folder.h"
 #include "dialogs/image_layer_dialog.h"
@@ -284,6 +285,45 @@ TEST_F(ImageDialogTest, EditingShowsTheStoredKeyColour) {
   QTest::mouseClick(dialog.colorButton, Qt::LeftButton);
   EXPECT_EQ(ui.last().color, MakeRgb(255, 0, 255));
   EXPECT_EQ(dialog.swatchColor(), MakeRgb(1, 2, 3));
+}
+
+// Enter accepts the dialog whichever button was used last: the choosers'
+// buttons and Cancel never take it over.
+TEST_F(ImageDialogTest, EnterAcceptsAfterAnyButtonInBothDialogs) {
+  struct Case {
+    const char* dialog;
+    const char* button;
+  };
+  const Case cases[] = {{"text", "ColorButton"}, {"text", "FontButton"}, {"text", "Cancel"},
+                        {"image", "BrowseButton"}, {"image", "ColorButton"}, {"image", "Cancel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog) + " " + c.button);
+    ScriptedInteraction script;  // every chooser cancelled
+    std::unique_ptr<QDialog> dialog;
+    if (std::string(c.dialog) == "text") {
+      auto text = std::make_unique<TextLayerDialog>(nullptr, script, nullptr, 96);
+      text->textField->setText("Hi");
+      ClickBox(text->customFontChoice);
+      dialog = std::move(text);
+    } else {
+      auto image = std::make_unique<ImageLayerDialog>(nullptr, script, nullptr);
+      image->pathField->setText(QString::fromStdString(png));
+      ClickBox(image->transparencyCheck);
+      dialog = std::move(image);
+    }
+    dialog->show();
+    QPushButton* button = std::string(c.button) == "Cancel" ? nullptr : dialog->findChild<QPushButton*>(c.button);
+    if (button == nullptr)
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "Cancel") button = b;
+    ASSERT_NE(button, nullptr);
+    if (std::string(c.button) != "Cancel") QTest::mouseClick(button, Qt::LeftButton);
+    const std::size_t asked = script.asked.size();
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(script.asked.size(), asked);  // no chooser again, no message
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  }
 }
 
 }  // namespace
