@@ -117,26 +117,50 @@ void MagnifierWindow::open() {
   raise();
 }
 
+QRect PlaceBeside(const QRect& main, const QRect& room, QSize outer, int minWidth, int gap) {
+  const int width = std::min(outer.width(), room.width());
+  const int height = outer.height();
+  const int x = std::clamp(main.left(), room.left(), std::max(room.left(), room.right() + 1 - width));
+  const int below = main.bottom() + 1 + gap;
+  const int above = main.top() - gap - height;
+  if (below + height <= room.bottom() + 1) return {x, below, width, height};
+  if (above >= room.top()) return {x, above, width, height};
+  const int y = std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() + 1 - height));
+  const int right = main.right() + 1 + gap;
+  const int roomRight = room.right() + 1 - right;
+  const int roomLeft = main.left() - gap - room.left();
+  if (roomRight >= minWidth) return {right, y, std::min(width, roomRight), height};
+  if (roomLeft >= minWidth) {
+    const int narrowed = std::min(width, roomLeft);
+    return {main.left() - gap - narrowed, y, narrowed, height};
+  }
+  const int roomBelow = room.bottom() + 1 - below;
+  const int roomAbove = main.top() - gap - room.top();
+  return {x, roomBelow >= roomAbove ? below : above, width, height};
+}
+
 void MagnifierWindow::PlaceBesideMainWindow() {
   QWidget* main = parentWidget();
-  const QRect frame = main->frameGeometry();
   const QScreen* screen = main->screen();
   const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-  // As wide as the enlarged bar, or as the screen, where the bar scrolls.
-  const int borders = 16;  // room for the window manager's frame, which is not known before the window is shown
+  // Room for the window manager's frame, which is not known before the
+  // window is shown.
+  const int borders = 16;
   const QMargins margins = layout()->contentsMargins();
   const int fullWidth = view_->width() + margins.left() + margins.right();
-  const int width = std::min(fullWidth, room.width() - borders);
-  const bool scrolls = width < fullWidth;
-  scroller_->setFixedHeight(view_->height() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0));
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // The place is found for the taller form, with a scroll bar, so that the
+  // window fits wherever it turns out narrower than the enlarged bar.
+  scroller_->setFixedHeight(view_->height() + scrollBar);
+  const int tallest = layout()->sizeHint().height();
+  const QRect place = PlaceBeside(main->frameGeometry(), room, QSize(fullWidth + borders, tallest + 2 * borders),
+                                  std::min(fullWidth, 240) + borders, kGap);
+  // As wide as the enlarged bar, or as the room, where the bar scrolls.
+  const int width = place.width() - borders;
+  if (width >= fullWidth) scroller_->setFixedHeight(view_->height());
   setMaximumWidth(fullWidth);
   resize(width, layout()->sizeHint().height());
-  const int outerWidth = width + borders, outerHeight = height() + 2 * borders;
-  const int x = std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - outerWidth));
-  int y = frame.bottom() + 1 + kGap;
-  if (y + outerHeight > room.bottom() + 1) y = frame.top() - kGap - outerHeight;  // no room below: above
-  if (y < room.top()) y = std::max(room.top(), room.bottom() + 1 - outerHeight);
-  move(x, y);
+  move(place.topLeft());
 }
 
 }  // namespace tsw

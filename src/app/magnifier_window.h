@@ -42,6 +42,13 @@ class MagnifierView : public QWidget {
   QImage userbar_;
 };
 
+// Where a window of `outer` size goes beside `main` (both outer frames) on a
+// screen whose free area is `room`: below it, else above, else to its right
+// or left, narrowed to the room there but never below `minWidth`; `gap`
+// apart. It never covers `main`: where no side has room, it goes below or
+// above, whichever shows more of it, and reaches past the screen's edge.
+QRect PlaceBeside(const QRect& main, const QRect& room, QSize outer, int minWidth, int gap);
+
 // A small window beside the main window that shows the userbar enlarged and
 // the coordinates and colour of the pixel under the mouse. It keeps nothing
 // in the settings.

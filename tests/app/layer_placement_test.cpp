@@ -183,5 +183,45 @@ TEST_F(Magnifier, DraggingThereMovesLayersAsInThePreview) {
   EXPECT_EQ(LogoPosition(), QPoint(12, 5));
 }
 
+// Beside the main window wherever the screen has room, and never over it:
+// a 1920 x 1080 screen, and the same at twice the scale (960 x 540).
+TEST(MagnifierPlace, BesideTheMainWindowAndNeverOverIt) {
+  const QRect big(0, 0, 1920, 1080), small(0, 0, 960, 540);
+  const QSize mainSize(414, 400), outer(1432, 162);
+  struct Case {
+    QRect room;
+    QPoint mainAt;
+    const char* side;
+    bool onScreen;
+  };
+  const Case cases[] = {
+      {big, {0, 0}, "below", true},
+      {big, {0, 680}, "above", true},
+      {small, {0, 0}, "right", true},
+      {small, {273, 70}, "right", true},
+      {small, {546, 0}, "left", true},
+      {QRect(0, 0, 700, 540), {200, 0}, "below", false},  // no side has room: partly off the screen
+      {QRect(0, 0, 414, 400), {0, 0}, "below", false},
+  };
+  for (const Case& c : cases) {
+    const QRect main(c.mainAt, mainSize);
+    const QRect place = PlaceBeside(main, c.room, outer, 256, 8);
+    SCOPED_TRACE(c.side);
+    SCOPED_TRACE(QString("main %1,%2 on %3x%4 at %5,%6 %7x%8")
+                     .arg(main.x()).arg(main.y()).arg(c.room.width()).arg(c.room.height())
+                     .arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())
+                     .toStdString());
+    EXPECT_FALSE(place.intersects(main));
+    EXPECT_EQ(c.room.contains(place), c.onScreen);
+    EXPECT_EQ(place.height(), outer.height());
+    EXPECT_GE(place.width(), 256);
+    const std::string side = place.top() > main.bottom()   ? "below"
+                             : place.bottom() < main.top() ? "above"
+                             : place.left() > main.right() ? "right"
+                                                           : "left";
+    EXPECT_EQ(side, c.side);
+  }
+}
+
 }  // namespace
 }  // namespace tsw::test
