@@ -160,7 +160,9 @@ struct ReferenceCase {
 };
 
 Project Example(const std::string& file) {
-  ProjectReadResult read = ReadProjectFile(std::string(TSW_EXAMPLES_DIR) + "/" + file, 96);
+  // Copies of the examples as they were when the pictures were made: the
+  // shipped examples may change, the references stay.
+  ProjectReadResult read = ReadProjectFile(kReferenceDir + file, 96);
   EXPECT_EQ(read.error, ProjectReadError::None) << file;
   return std::move(read.project);
 }
