@@ -7,8 +7,9 @@
 # Usage: tools/take_help_screenshots.sh BUILD_DIR
 #
 # Builds nothing. Needs Xvfb, openbox, xdotool, xwininfo, xprop and
-# ImageMagick (import, convert). The editor runs with a scratch HOME and XDG
-# folders, so no real settings, recent list or file association is touched.
+# ImageMagick (import, convert), and unshare. The editor runs with a scratch
+# HOME and XDG folders, so no real settings, recent list or file association
+# is touched.
 # Look at every picture before committing it.
 set -euo pipefail
 
@@ -32,31 +33,42 @@ if ((${#missing[@]})); then
   exit 1
 fi
 
-# A fixed scratch path, because the image layer dialog shows the picture's
-# full path and the committed screenshot should not change from run to run.
-work=/tmp/tsw-help-screens
-marker="$work/.take_help_screenshots"
-if [[ -e "$work" ]]; then
-  [[ -e "$marker" ]] || { echo "$work exists and is not ours; remove it first" >&2; exit 1; }
-  rm -rf "$work"
+# The pictures show paths (the image layer dialog shows its picture's full
+# path), and they should show a user's folder rather than a scratch one. So
+# the script runs again in a private mount namespace whose /home is an empty
+# scratch file system, and the editor's files live in /home/sam; the real
+# /home is hidden there, never touched, and the scratch one goes with the
+# namespace.
+if [[ -z "${TSW_SCREENSHOT_NAMESPACE:-}" ]]; then
+  for folder in "$root" "$bin"; do
+    case "$folder/" in /home/*)
+      echo "$folder lies under /home, which the script hides: use a checkout and build elsewhere" >&2
+      exit 1 ;;
+    esac
+  done
+  command -v unshare >/dev/null || { echo "missing tool: unshare (Debian: util-linux)" >&2; exit 1; }
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(--map-root-user)
+  exec unshare --mount --propagation private "${as_root[@]}" \
+    env TSW_SCREENSHOT_NAMESPACE=1 "$0" "$(dirname "$bin")"
 fi
-mkdir -p "$work/home/Userbars" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$out"
-chmod 700 "$work/runtime"
-touch "$marker"
+mount -t tmpfs -o mode=755 tsw-help-screens /home
+work=/home/sam
+mkdir -p "$work/Userbars" "$work/Pictures" "$work/.config" "$work/.local/share" "$work/.cache" "$work/.runtime" "$out"
+chmod 700 "$work/.runtime"
 
 xvfb_pid="" wm_pid="" editor_pid=""
 cleanup() {
   for pid in "$editor_pid" "$wm_pid" "$xvfb_pid"; do
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
-  rm -rf "$work"
 }
 trap cleanup EXIT
 
 # ---------------------------------------------------------------- the example
 
-project="$work/home/Userbars/first-bar.tsw"
-picture="$work/home/Userbars/star.bmp"
+project="$work/Userbars/first-bar.tsw"
+picture="$work/Pictures/star.bmp"
 # A star on magenta without smoothing: the layer keys the magenta out, and
 # no edge pixel is left half magenta.
 convert -size 13x13 xc:magenta +antialias -fill '#ffd23c' -stroke '#6a3c00' -strokewidth 1 \
@@ -138,8 +150,8 @@ for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
+export HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share" XDG_CACHE_HOME="$work/.cache"
+export XDG_RUNTIME_DIR="$work/.runtime" QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &

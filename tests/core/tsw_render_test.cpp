@@ -210,5 +210,34 @@ TEST(TswRender, SizeScalesThePictureToFit) {
   EXPECT_EQ(p.height, 18);
 }
 
+// Every option of a render that --help explains stands in its usage line, in the README,
+// in the manual page and in the help document.
+TEST(TswRender, EveryOptionIsDocumentedEverywhere) {
+  ScratchFolder folder;
+  const ToolRun help = RenderTool(folder, "--help");
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string usage = help.out.substr(0, help.out.find("\n\n"));
+  const std::string source = std::string(TSW_EXAMPLES_DIR) + "/../";
+  const auto text = [&](const char* file) {
+    const auto bytes = ReadFileBytes(source + file);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string readme = text("README.md"), manual = text("help/tsw-help.html");
+  std::string manPage = text("packaging/tsw-render.1");
+  for (std::size_t at; (at = manPage.find("\\-")) != std::string::npos;) manPage.replace(at, 2, "-");
+  std::set<std::string> options;
+  for (std::size_t at = help.out.find("\n  --"); at != std::string::npos; at = help.out.find("\n  --", at + 1))
+    options.insert(help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3));
+  EXPECT_TRUE(options.count("--in-place") && options.count("--size") && options.count("--format"));
+  for (const std::string& option : options) {
+    SCOPED_TRACE(option);
+    if (option == "--help" || option == "--version") continue;
+    EXPECT_NE(usage.find("[" + option), std::string::npos) << usage;
+    EXPECT_NE(readme.find(option), std::string::npos) << "README.md";
+    EXPECT_NE(manual.find(option), std::string::npos) << "help/tsw-help.html";
+    EXPECT_NE(manPage.find(option), std::string::npos) << "tsw-render.1";
+  }
+}
+
 }  // namespace
 }  // namespace tsw

@@ -24,8 +24,8 @@ constexpr std::string_view kSaveFailed = "The image couldn't be saved. Please ch
 
 void PrintUsage(std::FILE* to) {
   std::fputs(
-      "Usage: tsw-render [--preview] [--size N] [--format F] [--program-folder DIR]\n"
-      "                  PROJECT OUTPUT\n"
+      "Usage: tsw-render [--preview] [--size N] [--format F] [--in-place]\n"
+      "                  [--program-folder DIR] PROJECT OUTPUT\n"
       "\n"
       "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
       "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp.\n"
