@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 
 #include "core/scratch_folder.h"
@@ -246,6 +247,76 @@ TEST(QtUserInteraction, MessagesAndChoosersBelongToTheWindowInUse) {
       raise();
       EXPECT_EQ(owner, expected) << name << (dialogOpen ? " over the layer dialog" : "");
     }
+  }
+}
+
+// The real chooser: the first export starts in the pictures folder, the
+// folder the user picks is where the next run's export starts, and the
+// project chooser keeps to its own folder.
+TEST(QtUserInteraction, TheRealChooserStartsWhereTheLastOfItsKindEnded) {
+  ScratchFolder folder;
+  const std::string data = folder / "data/";
+  const std::string documents = folder / "Documents/";
+  const std::string pictures = folder / "Pictures/";
+  const std::string bars = folder / "bars/";
+  for (const std::string& f : {data, documents, pictures, bars}) std::filesystem::create_directories(f);
+  const ChooserFolders::FirstChoices first{documents, pictures, folder / ""};
+  const UserInteraction::FileRequest exportRequest{"Please choose where to save the file", "", kExportFilter, 0,
+                                                   ChooserKind::Userbars};
+  const auto startOf = [&](ChooserFolders& folders, const UserInteraction::FileRequest& request,
+                           const std::string& pick) {
+    QString started;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      started = dialog->directory().absolutePath() + "/";
+      if (pick.empty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->selectFile(QString::fromStdString(pick));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QtUserInteraction ui;
+    ui.setChooserFolders(&folders);
+    EXPECT_EQ(ui.chooseSaveFile(request).path, pick);
+    return started.toStdString();
+  };
+  {
+    ChooserFolders firstRun(data, first);
+    EXPECT_EQ(startOf(firstRun, exportRequest, bars + "guild.png"), pictures);
+  }
+  ChooserFolders nextRun(data, first);
+  EXPECT_EQ(startOf(nextRun, exportRequest, ""), bars);  // cancelled: remembers nothing new
+  EXPECT_EQ(startOf(nextRun, {"Save project", "", "TSW project (*.tsw)|*.tsw", 0, ChooserKind::Projects}, ""),
+            documents);
+  EXPECT_EQ(ChooserFolders(data, first).StartFolder(ChooserKind::Userbars), bars);
+  EXPECT_FALSE(std::filesystem::exists(data + "Config.ini"));
+}
+
+// A name that already points into an existing folder (the picture an image
+// layer shows) is where Browse starts; otherwise the name goes to the kind's
+// folder; without a kind, or without folders, the name stays as it is.
+TEST(QtUserInteraction, ANameInAnExistingFolderWins) {
+  ScratchFolder folder;
+  const std::string pictures = folder / "Pictures/";
+  std::filesystem::create_directories(pictures);
+  ChooserFolders folders(folder / "data/", {"", pictures, ""});
+  struct Case {
+    std::string initialName;
+    ChooserKind kind;
+    bool withFolders;
+    std::string start;
+  };
+  const Case cases[] = {
+      {folder / "logo.png", ChooserKind::Pictures, true, folder / "logo.png"},
+      {"/no/such/folder/logo.png", ChooserKind::Pictures, true, pictures + "logo.png"},
+      {"", ChooserKind::Pictures, true, pictures},
+      {"", ChooserKind::None, true, ""},
+      {"logo.png", ChooserKind::Pictures, false, "logo.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initialName);
+    const UserInteraction::FileRequest request{"Open image file", c.initialName, "", 0, c.kind};
+    EXPECT_EQ(ChooserStartPath(request, c.withFolders ? &folders : nullptr).toStdString(), c.start);
   }
 }
 
