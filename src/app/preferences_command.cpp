@@ -1,19 +1,10 @@
 // Settings -> Preferences.
-#include <filesystem>
-
 #include "app/main_window.h"
 #include "dialogs/preferences_dialog.h"
+#include "system/program_folder.h"
 #include "system/registry.h"
 
 namespace tsw {
-namespace {
-
-std::string ProgramPath() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
-
-}  // namespace
 
 void MainWindow::PreferencesCommand() {
   PreferencesContext context;

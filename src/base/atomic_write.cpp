@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -121,15 +123,64 @@ int CreateTemp(const Target& target, std::string& tempPath) {
   return ::mkostemp(tempPath.data(), O_CLOEXEC);
 }
 
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kTempRandomLength] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // Only the names' clashes depend on it; linkat refuses a name in use.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    for (std::size_t i = 0; i < sizeof random; ++i) random[i] ^= static_cast<unsigned char>(now.tv_nsec >> (4 * i));
+  }
+  std::string letters;
+  for (const unsigned char byte : random) letters += kLetters[byte % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// A temporary file for a save, locked before its name appears in the
+// folder, so that another save's clean-up (RemoveStaleTemps) can never take
+// it: the file is made without a name, locked, and then given one.
+int CreateLockedTempWithoutGap(const Target& target, std::string& tempPath) {
+  const int fd = ::open(target.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      tempPath = (target.folder / (TempPrefix(target) + RandomLetters())).string();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+      if (errno != EEXIST) break;
+    }
+  }
+  ::close(fd);
+  return -1;
+}
+
+// A locked temporary file for a save; -1 when none can be made. Where the
+// file system cannot make a file without a name, the lock follows the
+// making; a clean-up that took the file in between has removed it or is
+// about to, so another is made.
+int CreateLockedTemp(const Target& target, std::string& tempPath) {
+  const int born = CreateLockedTempWithoutGap(target, tempPath);
+  if (born >= 0) return born;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd = CreateTemp(target, tempPath);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
 bool Earlier(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // Removes what saves to the same target left behind when they were killed
 // before their rename: regular files named exactly like our temporary files,
-// last written before this save began. A save still running in another
-// process holds a lock on its temporary file and is left alone; a killed
-// one no longer does. Links are never followed.
+// last written before this save began. A save still running holds a lock on
+// its temporary file, taken before the file had its name, and is left
+// alone; a killed one no longer does. Links are never followed.
 void RemoveStaleTemps(const Target& target, std::string_view ownName, const struct timespec& saveStart) {
   DIR* dir = ::opendir(target.folder.c_str());
   if (!dir) return;
@@ -194,12 +245,12 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
   if (target->exists && target->info.st_nlink > 1) return RewriteInPlace(*target, bytes);
 
   std::string tempName;
-  const int fd = CreateTemp(*target, tempName);
+  // Locked, which marks the file as in use (see RemoveStaleTemps) until it
+  // has been renamed.
+  const int fd = CreateLockedTemp(*target, tempName);
   // Writing the file may be allowed where creating one in its folder is not.
   if (fd < 0) return target->exists && RewriteInPlace(*target, bytes);
-  // Marks the file as in use (see RemoveStaleTemps) until it has been
-  // renamed; the second descriptor holds the lock past the checked close().
-  ::flock(fd, LOCK_EX | LOCK_NB);
+  // The second descriptor holds the lock past the checked close().
   const int lockHolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   const auto discardTemp = [&] {
     ::close(fd);

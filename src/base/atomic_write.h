@@ -14,12 +14,14 @@ namespace tsw {
 //
 // The temporary files are hidden and named after the target,
 // ".<name>.tsw-save-XXXXXX"; one left behind by a save that was killed is
-// removed by the next save to the same target.
+// removed by the next save to the same target. Saves of one target may run
+// at the same time, in threads or processes: none takes another's file.
 //
 // A new file gets the permissions an ordinary open() would give it
 // (0666 minus the umask); a file that is replaced keeps its permission bits,
 // its owner and its group. When `path` is a symbolic link the file it points
-// to is replaced and the link is kept. A target that exists but is not a
+// to is replaced and the link is kept; a link that leads nowhere is replaced
+// by the new file, so nothing is created at a place the caller never named. A target that exists but is not a
 // regular file (a folder, a device) is refused.
 //
 // A temporary file cannot stand in for every file: when none can be made in

@@ -67,6 +67,9 @@ class Font {
     std::vector<std::uint8_t> values;
   };
   struct Glyph {
+    // Declared, so that whether a Glyph can be made is known inside Font,
+    // where its member initialisers are not read yet (clang asks there).
+    Glyph() noexcept {}
     int advance = 0;
     // Where the bitmap can lie at most, in pixels from the pen and the
     // baseline (y up); rendering rounds the outline's box outwards, never

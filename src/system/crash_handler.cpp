@@ -40,8 +40,8 @@ constexpr std::array kFatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIG
 // that no longer answers.
 constexpr std::array kEndRequests{SIGTERM, SIGINT, SIGHUP};
 
-// Enough to get from a deep library stack (Qt's event dispatch) back to our
-// code; only the innermost frame of ours is used.
+// Distinct frames kept: enough to get from a deep library stack (Qt's event
+// dispatch) back to our code; only the innermost frame of ours is used.
 constexpr int kMaxFrames = 128;
 constexpr std::size_t kNumberSize = 24;
 constexpr int kNumbers = 4;  // pid, code, date, time
@@ -164,6 +164,13 @@ _Unwind_Reason_Code CollectFrame(_Unwind_Context* unwind, void*) {
     gWalk.reachedFault = ip == gWalk.pc && gWalk.pc != 0;
     if (!gWalk.reachedFault) return _URC_NO_REASON;
   }
+  // A stack that ran out is one recursion, tens of thousands of frames deep,
+  // returning to the same few addresses. Each address is kept once, where
+  // it is innermost, so the walk goes on through any depth and the frames
+  // further out, ours among them, still fit; the innermost frame of ours
+  // stays the first of ours in the list.
+  for (int i = 0; i < gWalk.count; ++i)
+    if (gWalk.frames[i] == ip) return _URC_NO_REASON;
   gWalk.frames[gWalk.count++] = ip;
   return gWalk.count < kMaxFrames ? _URC_NO_REASON : _URC_END_OF_STACK;
 }

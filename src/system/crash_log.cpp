@@ -50,8 +50,9 @@ std::string_view ErrorDescription(std::uint32_t code) {
 std::string_view OperatingSystemName() { return "Windows_Future"; }
 
 std::string LogDate(const std::tm& local) {
-  char year[16];
-  std::snprintf(year, sizeof year, "%04d", local.tm_year + 1900);
+  // Whatever year a broken clock gives, it is counted without overflow.
+  char year[24];
+  std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(local.tm_year) + 1900);
   return year + ("/" + TwoDigits(local.tm_mon + 1)) + "/" + TwoDigits(local.tm_mday);
 }
 

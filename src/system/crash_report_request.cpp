@@ -1,6 +1,7 @@
 #include "system/crash_report_request.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace tsw {
@@ -11,6 +12,15 @@ bool ParseNumber(std::string_view text, int base, Number& value) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, base);
   return !text.empty() && error == std::errc() && stop == end;
+}
+
+// Clock readings whose local date, in any time zone, has a year of four
+// digits, as the log writes it: from 1970 to two days before the year
+// 10000 begins.
+constexpr std::int64_t kLatestSeconds = 253402300800 - 2 * 86400 - 1;
+
+bool ParseSeconds(std::string_view text, std::int64_t& value) {
+  return ParseNumber(text, 10, value) && value >= 0 && value <= kLatestSeconds;
 }
 
 }  // namespace
@@ -42,9 +52,9 @@ std::optional<CrashReportRequest> ParseCrashReportRequest(const std::vector<std:
     else if (option == kCodeOption)
       parsed = code = ParseNumber(value, 16, request.code);
     else if (option == kDateOption)
-      parsed = date = ParseNumber(value, 10, request.dateSeconds);
+      parsed = date = ParseSeconds(value, request.dateSeconds);
     else if (option == kTimeOption)
-      parsed = time = ParseNumber(value, 10, request.timeSeconds);
+      parsed = time = ParseSeconds(value, request.timeSeconds);
     else
       return std::nullopt;
     if (!parsed) return std::nullopt;

@@ -20,7 +20,8 @@ struct CrashReportRequest {
   std::uint32_t code = 0;                     // exception code of the failure
   std::int64_t dateSeconds = 0;               // two readings of the clock, the date first
   std::int64_t timeSeconds = 0;
-  // The faulting instruction first, then the return addresses of its callers.
+  // The faulting instruction first, then the return addresses of its callers
+  // outwards, each address once (a deep recursion repeats a few).
   std::vector<std::uint64_t> frames;
 };
 
@@ -33,7 +34,8 @@ inline constexpr const char* kTimeOption = "--time";
 inline constexpr const char* kFramesOption = "--frames";
 
 // The arguments after the program's name; nothing when one is missing,
-// unknown or not a number.
+// unknown or not a number, or when a clock reading lies outside the years
+// 1970 to 9999.
 std::optional<CrashReportRequest> ParseCrashReportRequest(const std::vector<std::string>& arguments);
 
 }  // namespace tsw

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -21,18 +20,19 @@ constexpr char kEscape = '^';
 // Far beyond any association; a larger file is not one of ours.
 constexpr std::uint64_t kMaxStoreBytes = 16u << 20;
 
-// Orders names as the registry lists subkeys: letter case ignored.
-bool FoldedLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
-  });
-}
+// The name by which a key or value is found: letter case folded. Compared
+// byte by byte as unsigned values, folded names also give the order in
+// which the registry lists subkeys.
+std::string Folded(std::string_view name) { return AsciiLowered(std::string(name)); }
 
-void Escape(std::string_view text, bool isValueName, std::string& out) {
+enum class NameKind { KeyName, ValueName, Text };
+
+void Escape(std::string_view text, NameKind kind, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == kEscape || (isValueName && (c == '=' || c == '['))) {
+    if (byte < 0x20 || byte == 0x7F || c == kEscape || (kind == NameKind::KeyName && c == '\\') ||
+        (kind == NameKind::ValueName && (c == '=' || c == '['))) {
       out += kEscape;
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];
@@ -74,14 +74,14 @@ void WriteKey(const StoredKey& key, const std::string& path, std::string& out) {
   out += path;
   out += "]\n";
   for (const StoredValue& value : key.values) {
-    Escape(value.name, true, out);
+    Escape(value.name, NameKind::ValueName, out);
     out += '=';
-    Escape(value.text, false, out);
+    Escape(value.text, NameKind::Text, out);
     out += '\n';
   }
-  for (const auto& subkey : key.subkeys) {
+  for (const auto& [folded, subkey] : key.subkeys) {
     std::string subpath = path + '\\';
-    Escape(subkey->name, false, subpath);
+    Escape(subkey->name, NameKind::KeyName, subpath);
     WriteKey(*subkey, subpath, out);
   }
 }
@@ -101,34 +101,35 @@ bool KeyNamesEqual(std::string_view a, std::string_view b) {
 }
 
 StoredKey* StoredKey::FindSubkey(std::string_view subkeyName) const {
-  for (const auto& subkey : subkeys)
-    if (KeyNamesEqual(subkey->name, subkeyName)) return subkey.get();
-  return nullptr;
+  const auto found = subkeys.find(Folded(subkeyName));
+  return found == subkeys.end() ? nullptr : found->second.get();
 }
 
 StoredKey& StoredKey::SubkeyOrNew(std::string_view subkeyName) {
-  if (StoredKey* found = FindSubkey(subkeyName)) return *found;
-  auto place = std::find_if(subkeys.begin(), subkeys.end(),
-                            [&](const auto& subkey) { return FoldedLess(subkeyName, subkey->name); });
-  auto created = std::make_unique<StoredKey>();
-  created->name = std::string(subkeyName);
-  return **subkeys.insert(place, std::move(created));
+  auto [place, created] = subkeys.try_emplace(Folded(subkeyName));
+  if (created) {
+    place->second = std::make_unique<StoredKey>();
+    place->second->name = std::string(subkeyName);
+  }
+  return *place->second;
 }
 
+bool StoredKey::RemoveSubkey(std::string_view subkeyName) { return subkeys.erase(Folded(subkeyName)) != 0; }
+
 const StoredValue* StoredKey::FindValue(std::string_view valueName) const {
-  for (const StoredValue& value : values)
-    if (KeyNamesEqual(value.name, valueName)) return &value;
-  return nullptr;
+  const auto found = valueIndex_.find(Folded(valueName));
+  return found == valueIndex_.end() ? nullptr : &values[found->second];
 }
 
 bool StoredKey::SetValue(std::string_view valueName, std::string_view text) {
-  for (StoredValue& value : values) {
-    if (!KeyNamesEqual(value.name, valueName)) continue;
-    if (value.text == text) return false;
-    value.text = std::string(text);
+  const auto [place, created] = valueIndex_.try_emplace(Folded(valueName), values.size());
+  if (created) {
+    values.push_back({std::string(valueName), std::string(text)});
     return true;
   }
-  values.push_back({std::string(valueName), std::string(text)});
+  StoredValue& value = values[place->second];
+  if (value.text == text) return false;
+  value.text = std::string(text);
   return true;
 }
 
@@ -149,9 +150,9 @@ std::optional<std::vector<std::string>> SplitKeyPath(std::string_view path) {
 std::string SerializeKeyStore(const StoredKey& top) {
   std::string out(kHeader);
   out += '\n';
-  for (const auto& root : top.subkeys) {
+  for (const auto& [folded, root] : top.subkeys) {
     std::string path;
-    Escape(root->name, false, path);
+    Escape(root->name, NameKind::KeyName, path);
     WriteKey(*root, path, out);
   }
   out += kEnd;
@@ -177,7 +178,7 @@ std::optional<StoredKey> ParseKeyStore(std::string_view text) {
     if (!line.empty() && line.front() == '[') {
       if (line.size() < 3 || line.back() != ']') return std::nullopt;
       const auto parts = SplitKeyPath(line.substr(1, line.size() - 2));
-      if (!parts) return std::nullopt;
+      if (!parts || parts->size() > 1 + kMaxKeyDepth) return std::nullopt;
       current = &top;
       for (const std::string& escaped : *parts) {
         const auto name = Unescape(escaped);

@@ -15,21 +15,24 @@
 // the order of their names with letter case ignored; a key's values follow
 // its line in the order they were first set. The first part of a path names
 // the root the key belongs to ("HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
-// "HKEY_LOCAL_MACHINE"). Key names never hold a backslash. In names and
-// texts every byte below 0x20, 0x7F and "^" are written as "^" and two
-// upper-case hex digits; value names also escape "=" and "[" this way, so a
+// "HKEY_LOCAL_MACHINE"). In names and texts every byte below 0x20, 0x7F and
+// "^" are written as "^" and two upper-case hex digits; key names also
+// escape "\", which would split them, and value names "=" and "[", so a
 // value line cannot pass for a key line and the first "=" ends the name.
 // Any other byte (UTF-8 included) is written as it is, so every text round
-// trips. A file that breaks any of these rules, lacks the "end" line or has
-// anything after it is damaged as a whole.
+// trips: whatever a store file holds is written back as the same tree. A
+// file that breaks any of these rules, lacks the "end" line or has anything
+// after it is damaged as a whole.
 //
 // Key and value names compare with the letters A-Z equal to a-z, as the
 // registry does; a name keeps the spelling it was created with.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tsw {
@@ -41,16 +44,29 @@ struct StoredValue {
 
 struct StoredKey {
   std::string name;
-  std::vector<StoredValue> values;              // in the order first set
-  std::vector<std::unique_ptr<StoredKey>> subkeys;  // ordered by folded name
+  // In the order first set; changed only through SetValue, which keeps the
+  // index of names up to date.
+  std::vector<StoredValue> values;
+  // By name with letter case folded, which is also the order they are
+  // listed and written in.
+  std::map<std::string, std::unique_ptr<StoredKey>> subkeys;
 
   StoredKey* FindSubkey(std::string_view subkeyName) const;
   // The subkey, created in its place when missing.
   StoredKey& SubkeyOrNew(std::string_view subkeyName);
+  // Removes the subkey and everything below it; false when there is none.
+  bool RemoveSubkey(std::string_view subkeyName);
   const StoredValue* FindValue(std::string_view valueName) const;
   // Sets a value; false when it already held exactly that text.
   bool SetValue(std::string_view valueName, std::string_view text);
+
+ private:
+  std::unordered_map<std::string, std::size_t> valueIndex_;  // folded name -> place in values
 };
+
+// Keys nest at most this deep below their root, as in the registry; deeper
+// paths are refused, and a file that holds one is damaged.
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 // Whether two names are equal with A-Z and a-z taken as the same letters.
 bool KeyNamesEqual(std::string_view a, std::string_view b);

@@ -84,6 +84,14 @@ void ShellOpen(const std::string& target, const std::string& folder) {
   Spawn({ShellOpener(), target.front() == '-' ? "./" + target : target}, folder);
 }
 
+// The opener runs in the given folder or, without one, in the folder of the
+// file it was given; an address has none, whatever slashes it holds.
+std::string OpenerFolder(const std::string& folder, const std::string& file) {
+  std::error_code ec;
+  if (folder.empty() && std::filesystem::is_directory(FolderPart(file), ec)) return FolderPart(file);
+  return folder;
+}
+
 }  // namespace
 
 std::string FolderPart(const std::string& path) {
@@ -107,6 +115,13 @@ void StartProgram(const std::string& file, const std::string& arguments, const s
   std::vector<std::string> argv = {program};
   if (!arguments.empty()) argv.push_back(arguments);
   if (Spawn(argv, folder)) return;
+  // The opener takes one thing to open. A program given something to open
+  // (a browser and its address) would only show it, so the opener gets that
+  // instead of the program's file, in the folder given or the program's own.
+  if (!arguments.empty()) {
+    ShellOpen(arguments, OpenerFolder(folder, program));
+    return;
+  }
   // A file named relative to the folder goes to the opener by its full path:
   // openers hand files on to programs that already run elsewhere.
   std::string target = program;
@@ -116,11 +131,7 @@ void StartProgram(const std::string& file, const std::string& arguments, const s
     if (std::filesystem::exists(base / target, ec))
       target = std::filesystem::absolute(base / target, ec).lexically_normal().string();
   }
-  // Without a folder of its own, the opener runs in the file's folder; an
-  // address has none, whatever slashes it holds.
-  std::string openerFolder = folder;
-  if (openerFolder.empty() && std::filesystem::is_directory(FolderPart(target), ec)) openerFolder = FolderPart(target);
-  ShellOpen(target, openerFolder);
+  ShellOpen(target, OpenerFolder(folder, target));
 }
 
 }  // namespace tsw

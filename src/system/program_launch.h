@@ -10,8 +10,11 @@ namespace tsw {
 // argument, whatever quotes, blanks or shell characters it holds: nothing goes
 // through a shell. When no process can be made of `file` (not a program, not
 // found), the desktop's opener opens it instead, in `folder` or else in the
-// folder part of `file`. The name "iexplore" stands for the web browser: the
-// opener gets the arguments, the address. Failures are not reported.
+// folder part of `file`; when there are arguments, the opener gets them
+// rather than `file`, as what the program was to open (a browser that cannot
+// be started still shows its address). The name "iexplore" stands for the
+// web browser: the opener gets the arguments, the address. Failures are not
+// reported.
 void StartProgram(const std::string& file, const std::string& arguments, const std::string& folder);
 
 // The folder part of a path: up to and including its last slash or

@@ -1,6 +1,8 @@
 #include "system/registry.h"
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "base/atomic_write.h"
 #include "system/desktop_association.h"
@@ -55,7 +57,8 @@ StoredKey* FindKey(StoredKey& root, const std::vector<std::string>& parts) {
   return key;
 }
 
-// One operation's view of a root: its store loaded, the path split.
+// One operation's view of a root: its store loaded once, the path split.
+// Every change the operation makes is written with one save.
 struct Opened {
   RootPlace place;
   LoadedStore store;
@@ -63,29 +66,38 @@ struct Opened {
   std::optional<std::vector<std::string>> parts;
 
   Opened(RegistryRoot which, std::string_view path)
-      : place(PlaceOf(which)),
-        store(LoadKeyStore(place.storePath)),
-        parts(SplitKeyPath(WithoutLeadingBackslash(path))) {
+      : place(PlaceOf(which)), store(LoadKeyStore(place.storePath)), parts(PartsOf(path)) {
     // A root always exists, whether or not its store holds a line for it yet.
     root = &store.top.SubkeyOrNew(place.rootName);
   }
+  static std::optional<std::vector<std::string>> PartsOf(std::string_view path) {
+    auto parts = SplitKeyPath(WithoutLeadingBackslash(path));
+    if (parts && parts->size() > kMaxKeyDepth) parts.reset();
+    return parts;
+  }
   StoredKey* Key() { return parts ? FindKey(*root, *parts) : nullptr; }
+  // The key at `path` below the root, made with its missing parents; null
+  // for a path with an empty part. `changed` is set when a key was made.
+  StoredKey* Create(std::string_view path, bool& changed) {
+    const auto keyParts = PartsOf(path);
+    if (!keyParts) return nullptr;
+    StoredKey* key = root;
+    for (const std::string& part : *keyParts) {
+      StoredKey* next = key->FindSubkey(part);
+      if (next == nullptr) {
+        next = &key->SubkeyOrNew(part);
+        changed = true;
+      }
+      key = next;
+    }
+    return key;
+  }
   // What opening a key with full access asks of the store: that it may be
   // changed. A damaged store is never changed, so that nothing it held is
   // lost before someone looks at it.
   bool Writable() const { return store.state != StoreState::Damaged && CanWriteFile(place.storePath); }
   bool Save() { return store.state != StoreState::Damaged && SaveKeyStore(place.storePath, store.top); }
 };
-
-// Deletes the subkey at `index` of `parent` the way the registry must be
-// asked: its own subkeys first, always the one at index 0, until none is left.
-bool DeleteSubkeyTree(StoredKey& parent, std::size_t index) {
-  StoredKey& key = *parent.subkeys[index];
-  while (!key.subkeys.empty())
-    if (!DeleteSubkeyTree(key, 0)) return false;
-  parent.subkeys.erase(parent.subkeys.begin() + static_cast<std::ptrdiff_t>(index));
-  return true;
-}
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -156,10 +168,7 @@ bool DeleteKeyTree(RegistryRoot root, std::string_view path) {
   parentParts.pop_back();
   StoredKey* parent = FindKey(*opened.root, parentParts);
   if (parent == nullptr) return false;
-  std::size_t index = 0;
-  while (index < parent->subkeys.size() && !KeyNamesEqual(parent->subkeys[index]->name, name)) ++index;
-  if (index == parent->subkeys.size()) return false;
-  if (!DeleteSubkeyTree(*parent, index)) return false;
+  if (!parent->RemoveSubkey(name)) return false;
   // The tree goes to the file in one piece: either all of it is gone or, when
   // the store cannot be written, none of it.
   return opened.Save();
@@ -189,19 +198,23 @@ bool RegisterFileType(std::string extension, std::string description, std::strin
   if (arguments.empty()) arguments = "\"%1\"";
   const std::string command = program + " " + arguments;
 
-  // Each value is written only when its key could be created; a root that
-  // cannot be written (no rights to the machine store) loses its values and
-  // nothing else.
+  // Each root's store is read once, given all its keys and values, and
+  // written once; a root that cannot be written (no rights to the machine
+  // store) loses its keys and values and nothing else.
   const auto writeClass = [&](RegistryRoot root, const std::string& extensionKey, const std::string& extensionValue,
                               const std::string& classPath, const std::string& classDescription) {
-    if (CreateKey(root, extensionKey)) SetStringValue(root, extensionKey, "", extensionValue);
-    if (CreateKey(root, classPath) && !classDescription.empty())
-      SetStringValue(root, classPath, "", classDescription);
-    if (CreateKey(root, classPath + "\\DefaultIcon")) SetStringValue(root, classPath + "\\DefaultIcon", "", icon);
-    CreateKey(root, classPath + "\\shell");
-    CreateKey(root, classPath + "\\shell\\" + verb);
-    const std::string commandKey = classPath + "\\shell\\" + verb + "\\command";
-    if (CreateKey(root, commandKey)) SetStringValue(root, commandKey, "", command);
+    std::lock_guard lock(StoreMutex());
+    Opened opened(root, "");
+    bool changed = false;
+    const auto set = [&](StoredKey* key, const std::string& text) {
+      if (key != nullptr && key->SetValue("", text)) changed = true;
+    };
+    set(opened.Create(extensionKey, changed), extensionValue);
+    StoredKey* classKey = opened.Create(classPath, changed);
+    if (!classDescription.empty()) set(classKey, classDescription);
+    set(opened.Create(classPath + "\\DefaultIcon", changed), icon);
+    set(opened.Create(classPath + "\\shell\\" + verb + "\\command", changed), command);
+    if (changed) opened.Save();
   };
   writeClass(RegistryRoot::ClassesRoot, extension, classKey, classKey, description);
   // The per-user class key carries no description.
@@ -216,11 +229,24 @@ bool RegisterFileType(std::string extension, std::string description, std::strin
 bool UnregisterFileType(std::string extension, const std::string& perUserClassName) {
   const std::string classKey = ClassKeyOf(extension);
   if (perUserClassName.empty()) return false;
-  if (KeyExists(RegistryRoot::ClassesRoot, extension)) DeleteKeyTree(RegistryRoot::ClassesRoot, extension);
-  if (KeyExists(RegistryRoot::ClassesRoot, classKey)) DeleteKeyTree(RegistryRoot::ClassesRoot, classKey);
+  // Each store is read once and, when a key went, written once.
+  const auto removeKeys = [](RegistryRoot root, const std::vector<std::string>& paths) {
+    std::lock_guard lock(StoreMutex());
+    Opened opened(root, "");
+    bool changed = false;
+    for (const std::string& path : paths) {
+      auto parts = Opened::PartsOf(path);
+      if (!parts || parts->empty()) continue;
+      const std::string name = parts->back();
+      parts->pop_back();
+      StoredKey* parent = FindKey(*opened.root, *parts);
+      if (parent != nullptr && parent->RemoveSubkey(name)) changed = true;
+    }
+    if (changed) opened.Save();
+  };
+  removeKeys(RegistryRoot::ClassesRoot, {extension, classKey});
   // "Software\Classes\.tsw" of the user stays: only the class it names goes.
-  const std::string userClass = "Software\\Classes\\" + perUserClassName;
-  if (KeyExists(RegistryRoot::CurrentUser, userClass)) DeleteKeyTree(RegistryRoot::CurrentUser, userClass);
+  removeKeys(RegistryRoot::CurrentUser, {"Software\\Classes\\" + perUserClassName});
   RemoveDesktopAssociation();
   return true;
 }

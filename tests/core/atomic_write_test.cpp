@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <thread>
+#include <vector>
 #include <regex>
 
 #include "core/file_size_limit.h"
@@ -23,6 +26,7 @@ namespace {
 
 using test::Bytes;
 using test::ReadFileBytes;
+using test::ReadFileText;
 using test::ScratchFolder;
 using test::WriteFileBytes;
 
@@ -282,6 +286,28 @@ TEST_F(AtomicWriteTest, UserWithoutRightsOverTheFolderStillSaves) {
     EXPECT_EQ(ModeOf(path), c.fileMode);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   }
+}
+
+// Saves of one file at the same moment (the editor and tsw-render, two
+// windows): each finds the other's temporary file in the folder while it
+// clears away leftovers, and must not take it, however the two interleave.
+TEST_F(AtomicWriteTest, SavesOfOneFileAtTheSameTimeAllSucceed) {
+  const std::string path = dir_ / "bar.png";
+  constexpr int kThreads = 4;
+  constexpr int kSaves = 1500;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> savers;
+  for (int t = 0; t < kThreads; ++t) {
+    savers.emplace_back([&, t] {
+      const std::string text = "saved by " + std::to_string(t);
+      for (int i = 0; i < kSaves; ++i)
+        if (!WriteFileAtomically(path, std::string_view(text))) ++failures;
+    });
+  }
+  for (std::thread& saver : savers) saver.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(dir_.Listing(), std::vector<std::string>{"bar.png"});
+  EXPECT_TRUE(std::regex_match(ReadFileText(path), std::regex("saved by [0-3]")));
 }
 
 }  // namespace

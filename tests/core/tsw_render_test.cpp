@@ -159,6 +159,34 @@ TEST(TswRender, InPlaceWritesIntoTheFileItself) {
   EXPECT_NE(refused.err.find("The image couldn't be saved"), std::string::npos) << refused.err;
 }
 
+// Both ways of writing treat the kinds of output alike: a plain file gets
+// the picture; a link to a file keeps the link and its file gets the
+// picture; a link that leads nowhere is replaced by a plain file, and
+// nothing is created where it points, a place the command line never named.
+TEST(TswRender, BothWaysOfWritingTreatLinksAlike) {
+  enum class Kind { PlainFile, LinkToFile, DanglingLink };
+  ScratchFolder folder;
+  ASSERT_EQ(RenderTool(folder, Example("sunset.tsw") + " " + (folder / "whole.png")).exitCode, 0);
+  const std::vector<std::uint8_t> picture = ReadFileBytes(folder / "whole.png");
+  int round = 0;
+  for (const char* mode : {"", "--in-place "}) {
+    for (const Kind kind : {Kind::PlainFile, Kind::LinkToFile, Kind::DanglingLink}) {
+      SCOPED_TRACE(std::string(mode) + std::to_string(static_cast<int>(kind)));
+      const std::string out = folder / ("out" + std::to_string(round) + ".png");
+      const std::string pointed = folder / ("pointed" + std::to_string(round++) + ".png");
+      if (kind == Kind::PlainFile) WriteFileBytes(out, "old");
+      if (kind == Kind::LinkToFile) WriteFileBytes(pointed, "old");
+      if (kind != Kind::PlainFile) std::filesystem::create_symlink(pointed, out);
+      const ToolRun run = RenderTool(folder, mode + Example("sunset.tsw") + " " + out);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadFileBytes(out), picture);
+      EXPECT_EQ(std::filesystem::is_symlink(out), kind == Kind::LinkToFile);
+      if (kind == Kind::LinkToFile) EXPECT_EQ(ReadFileBytes(pointed), picture);
+      if (kind == Kind::DanglingLink) EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pointed)));
+    }
+  }
+}
+
 // Thumbnails: the picture scaled to fit a square of the size, pixels
 // repeated when enlarged, smoothly averaged when reduced.
 TEST(TswRender, SizeScalesThePictureToFit) {

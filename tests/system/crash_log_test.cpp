@@ -129,5 +129,34 @@ TEST(CrashReportRequest, RefusesIncompleteOrMalformedCommandLines) {
   for (const auto& arguments : wrong) EXPECT_FALSE(ParseCrashReportRequest(arguments)) << arguments.size();
 }
 
+// The clock readings come from the failed program; by hand anything can be
+// given. A reading whose local date has no four-digit year is refused as
+// bad usage, and the log's own date writing copes with any year.
+TEST(CrashReportRequest, RefusesClockReadingsOutsideTheYearsALogCanShow) {
+  struct Case {
+    const char* date;
+    const char* time;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"0", "0", true},
+      {"253402127999", "253402127999", true},  // late in the year 9999 wherever one lives
+      {"253402128000", "0", false},
+      {"0", "253402128000", false},
+      {"9223372036854775807", "0", false},
+      {"0", "67767976233316800", false},  // the year 2147485547
+      {"-1", "0", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseCrashReportRequest({"--pid", "1", "--code", "5", "--date", c.date, "--time", c.time}).has_value(),
+              c.accepted)
+        << c.date << " " << c.time;
+  std::tm last{};
+  last.tm_year = 2147483647;
+  last.tm_mon = 11;
+  last.tm_mday = 31;
+  EXPECT_EQ(LogDate(last), "2147485547/12/31");
+}
+
 }  // namespace
 }  // namespace tsw::test

@@ -114,6 +114,8 @@ TEST_F(CrashReportTest, RealFailuresGiveTheirDescriptionAndOurFailingLine) {
       {"inlined", "Invalid memory access", LineOf("crash: inlined"), LineOf("crash: inlined")},
       // The call that went too deep, or the function's own entry.
       {"overflow", "Stack overflow", LineOf("crash-range: overflow begins"), LineOf("crash-range: overflow ends")},
+      // The stack ran out far inside library code: still our calling statement.
+      {"deep-library", "Stack overflow", LineOf("crash: deep-library"), LineOf("crash: deep-library")},
       {"abort", "Unknown error code", LineOf("crash: abort"), LineOf("crash: abort")},
   };
   for (const auto& c : cases) {

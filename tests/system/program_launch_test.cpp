@@ -95,6 +95,9 @@ TEST_F(ProgramLaunchTest, WhatIsNoProgramGoesToTheDesktopOpener) {
   const std::string document = scratch_ / "docs/help page.html";
   std::filesystem::create_directories(scratch_ / "docs");
   WriteFileBytes(document, "<title>x</title>");
+  // A program for another system: it has bytes, but no process can be made of it.
+  const std::string browser = scratch_ / "docs/browser.exe";
+  WriteFileBytes(browser, "MZ not for this system");
   struct Case {
     std::string file;
     std::string arguments;
@@ -112,6 +115,10 @@ TEST_F(ProgramLaunchTest, WhatIsNoProgramGoesToTheDesktopOpener) {
       // The browser by its old name gets the address, whatever it holds.
       {"iexplore", "https://x.test/a b?c=\"d\"", scratch_ / "docs", scratch_ / "docs\nhttps://x.test/a b?c=\"d\"\n"},
       {"IEXPLORE.EXE", "http://x.test/", scratch_ / "docs", scratch_ / "docs\nhttp://x.test/\n"},
+      // A browser that is there but cannot be started: the address is what
+      // was to be opened, not the browser's file.
+      {browser, "http://x.test/a?b", scratch_ / "docs", scratch_ / "docs\nhttp://x.test/a?b\n"},
+      {browser, "-x.test", "", scratch_ / "docs\n./-x.test\n"},
       // A name found nowhere, and one that would read as an option.
       {"no-such-program-anywhere", "", scratch_ / "docs", scratch_ / "docs\nno-such-program-anywhere\n"},
       {"-x", "", scratch_ / "docs", scratch_ / "docs\n./-x\n"},

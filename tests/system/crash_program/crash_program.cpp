@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,14 @@ const char* volatile gNoText = nullptr;
   return Recurse(depth + 1) + frame[(depth + 1) % 256];
 }  // crash-range: overflow ends
 
+// The standard library's regular expressions recurse once for every
+// character: the stack runs out tens of thousands of library frames below
+// this call.
+[[gnu::noinline]] bool MatchDeeply() {
+  const std::string text(4'000'000, 'a');
+  return std::regex_match(text, std::regex("(a|b)*"));  // crash: deep-library
+}
+
 [[gnu::noinline]] void Abort() {
   std::abort();  // crash: abort
 }
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
   if (failure == "library") result = CheckSignature();
   if (failure == "inlined") result = static_cast<int>(MeasureThroughView());
   if (failure == "overflow") result = Recurse(0);
+  if (failure == "deep-library") result = MatchDeeply() ? 1 : 0;
   if (failure == "abort") Abort();
   // Only reached when nothing failed.
   std::printf("no failure: %d\n", result);
