@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev
   xvfb dbus-daemon openbox
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
-  appstream dpkg-dev file
+  appstream dpkg-dev file lintian
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "system/program_folder.h"
+
 namespace tsw {
 namespace {
 
@@ -67,11 +69,29 @@ std::vector<SourcePlace> PlacesAt(Dwfl_Module* module, Dwarf_Addr address) {
   return places;
 }
 
+// The folders libdw searches for the debug information of the programs in
+// `programFolder`, as its list: beside the file, in .debug/ beside it, the
+// system's folder (also by build id), and the one an installation keeps
+// beside the program folder.
+std::string DebugInfoPath(const std::string& programFolder) {
+  std::string path = ":.debug:/usr/lib/debug";
+  if (programFolder.empty() || programFolder.front() != '/') return path;
+  // Installed, the programs are <prefix>/lib/tandrel-stripewright/ and their
+  // debug information <prefix>/lib/debug/.build-id/: found this way for any
+  // prefix, and in a package unpacked anywhere.
+  const std::filesystem::path own = (std::filesystem::path(programFolder) / "../debug").lexically_normal();
+  std::string folder = own.string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder != "/usr/lib/debug" && folder.find(':') == std::string::npos) path += ":" + folder;
+  return path;
+}
+
 }  // namespace
 
 CrashLocation LocateOwnStatement(long pid, const std::vector<std::uint64_t>& frames,
                                  const std::vector<std::string>& ownFolders) {
-  static char* debuginfoPath = nullptr;
+  static std::string ownDebugInfoPath = DebugInfoPath(ExecutableFolder());
+  static char* debuginfoPath = ownDebugInfoPath.data();
   static const Dwfl_Callbacks callbacks{dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
                                         &debuginfoPath};
   const std::unique_ptr<Dwfl, decltype(&dwfl_end)> dwfl(dwfl_begin(&callbacks), &dwfl_end);
