@@ -13,6 +13,7 @@
 
 #include "model/project.h"
 #include "ui/image_convert.h"
+#include "ui/window_placement.h"
 
 namespace tsw {
 namespace {
@@ -136,7 +137,7 @@ void MagnifierWindow::PlaceBesideMainWindow() {
   int y = frame.bottom() + 1 + kGap;
   if (y + outerHeight > room.bottom() + 1) y = frame.top() - kGap - outerHeight;  // no room below: above
   if (y < room.top()) y = std::max(room.top(), room.bottom() + 1 - outerHeight);
-  move(x, y);
+  if (WindowsGoWherePlaced()) move(x, y);
 }
 
 }  // namespace tsw
