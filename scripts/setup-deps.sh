@@ -9,7 +9,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wine
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev
-  xvfb dbus-daemon openbox
+  xvfb dbus-daemon openbox xdotool xclip
+  weston qt6-wayland xwayland wl-clipboard
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
   appstream dpkg-dev file lintian
 )

@@ -100,6 +100,8 @@ class EditorController {
   void saveProject(const std::string& path);
   void saveProjectCommand();
   void exportUserbar();
+  // The userbar, as Save userbar writes it in PNG, onto the clipboard.
+  void copyUserbar();
   void clearRecentList();
   // A recent entry, counted from 1.
   void openRecentEntry(int position);

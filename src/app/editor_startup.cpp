@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <vector>
 
 #include "app/accessibility.h"
 #include "app/main_window.h"
@@ -24,6 +25,7 @@
 #include "system/process_environment.h"
 #include "system/program_folder.h"
 #include "system/registry.h"
+#include "system/window_platform.h"
 #include "system/xdg_folders.h"
 #include "ui/qt_user_interaction.h"
 #include "ui/text_convert.h"
@@ -104,7 +106,15 @@ int RunEditor(int argc, char** argv) {
   }
   const std::string programFolder = ExecutableFolder();
   std::future<EffectCatalogs> catalogs = PrepareBesideTheToolkit(programFolder);
-  QApplication app(argc, argv);
+  // The window system goes to the toolkit as an option of its own, so that
+  // the programs started from here (the browser, the help) choose theirs.
+  std::string platformOption = "-platform";
+  std::string platforms = PreferredWindowPlatforms(WindowSystemNamesOfEnvironment());
+  std::vector<char*> toolkitArguments(argv, argv + argc);
+  if (!platforms.empty()) toolkitArguments.insert(toolkitArguments.begin() + 1, {platformOption.data(), platforms.data()});
+  int toolkitArgumentCount = static_cast<int>(toolkitArguments.size());
+  toolkitArguments.push_back(nullptr);
+  QApplication app(toolkitArgumentCount, toolkitArguments.data());
   // Desktops match the windows to the installed entry by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.tandrel.Stripewright"));
   AccessibilityBridgeGuard accessibilityGuard;
@@ -146,9 +156,12 @@ int RunEditor(int argc, char** argv) {
   window.show();
   app.exec();
 
-  // A minimised window has no position worth keeping.
+  // A minimised window has no position worth keeping. Where the compositor
+  // places the windows the program never learns where it put the window:
+  // the stored corner stays for a desktop that honours it.
   const QPoint corner = window.isMinimized() ? QPoint(-32000, -32000) : window.frameGeometry().topLeft();
-  SaveWindowPosition(e.settings, e.data.DataFolder, corner.x(), corner.y(), desktop.width(), desktop.height());
+  if (WindowsGoWherePlaced())
+    SaveWindowPosition(e.settings, e.data.DataFolder, corner.x(), corner.y(), desktop.width(), desktop.height());
   return 0;
 }
 

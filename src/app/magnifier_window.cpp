@@ -13,6 +13,7 @@
 
 #include "model/project.h"
 #include "ui/image_convert.h"
+#include "ui/window_placement.h"
 
 namespace tsw {
 namespace {
@@ -160,7 +161,7 @@ void MagnifierWindow::PlaceBesideMainWindow() {
   if (width >= fullWidth) scroller_->setFixedHeight(view_->height());
   setMaximumWidth(fullWidth);
   resize(width, layout()->sizeHint().height());
-  move(place.topLeft());
+  if (WindowsGoWherePlaced()) move(place.topLeft());
 }
 
 }  // namespace tsw

@@ -37,6 +37,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void SaveProject(const std::string& path) { controller_.saveProject(path); }
   void SaveProjectCommand() { controller_.saveProjectCommand(); }
   void ExportUserbar() { controller_.exportUserbar(); }
+  void CopyUserbar() { controller_.copyUserbar(); }
   void ClearRecentList() { controller_.clearRecentList(); }
   // A recent entry, counted from 1.
   void OpenRecentEntry(int position) { controller_.openRecentEntry(position); }

@@ -37,6 +37,7 @@ void MainWindow::BuildMenuBar() {
   connect(Item(file, tr("Save project As")), &QAction::triggered, this, [this] { SaveProject({}); });
   file->addSeparator();
   connect(Item(file, tr("Save userbar\tCtrl+E")), &QAction::triggered, this, [this] { ExportUserbar(); });
+  connect(Item(file, tr("Copy userbar\tCtrl+Shift+C")), &QAction::triggered, this, [this] { CopyUserbar(); });
   if (!env().recent.empty()) {
     file->addSeparator();
     QMenu* recent = file->addMenu(tr("Recent projects"));
@@ -74,7 +75,7 @@ void MainWindow::RegisterShortcuts() {
   } shortcuts[] = {
       {"Ctrl+N", [this] { ResetProject(true); }}, {"Ctrl+O", [this] { OpenProject({}); }},
       {"Ctrl+S", [this] { SaveProjectCommand(); }}, {"Ctrl+E", [this] { ExportUserbar(); }},
-      {"F1", [this] { HelpCommand(); }},
+      {"Ctrl+Shift+C", [this] { CopyUserbar(); }}, {"F1", [this] { HelpCommand(); }},
       // Beside the menu's keys: the edit history and the magnifier.
       // Typing after an undo or a redo starts a step of its own.
       {"Ctrl+Z",

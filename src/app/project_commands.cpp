@@ -1,5 +1,6 @@
 // The File menu's commands: new, open, save, export, recent projects, exit.
 #include "app/editor_controller.h"
+#include "app/userbar_clipboard.h"
 #include "base/regular_file.h"
 #include "image/codecs/image_encode.h"
 #include "storage/project_file.h"
@@ -128,6 +129,18 @@ void EditorController::exportUserbar() {
   else
     env_.ui->showMessage(Utf8(tr("Error")),
                          Utf8(tr("The image couldn't be saved. Please check the path and try again.")), Icon::Error);
+}
+
+void EditorController::copyUserbar() {
+  if (targets_.userbar.empty()) {
+    env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("Couldn't get userbar image handle.")), Icon::Error);
+    return;
+  }
+  // The bar as Save userbar writes it, rendered afresh as there.
+  render();
+  const std::vector<std::uint8_t> png = EncodeImage(targets_.userbar, ExportFormat::Png);
+  if (!PutUserbarOnClipboard(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()))))
+    env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("The userbar couldn't be copied to the clipboard.")), Icon::Error);
 }
 
 void EditorController::clearRecentList() {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "system/window_platform.h"
+
 namespace tsw {
 namespace {
 
@@ -35,8 +37,9 @@ CrashWindow::CrashWindow(const QString& log) : QWidget(nullptr) {
                  Qt::WindowCloseButtonHint);
   setFixedSize(387, 183);
   // Moved before it has a native window, the corner is the frame's; the
-  // native window is made at once so that nothing else decides first.
-  move(294, 244);
+  // native window is made at once so that nothing else decides first. On
+  // native Wayland the compositor places it.
+  if (PlatformPlacesWindows(QGuiApplication::platformName().toStdString())) move(294, 244);
   winId();
 
   logView = new QTextEdit(this);

@@ -15,7 +15,7 @@ void SetUpLayerDialog(QDialog& dialog, QWidget* mainWindow, const QString& title
   dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | titleButtons);
   dialog.setFixedSize(clientWidth, clientHeight);
   dialog.setModal(true);
-  if (mainWindow != nullptr) {
+  if (mainWindow != nullptr && WindowsGoWherePlaced()) {
     // The whole frame is centred. The dialog has none before it is shown;
     // the window manager frames it as it framed the main window.
     const QSize outer = OuterSize(QSize(clientWidth, clientHeight), FrameMargins(*mainWindow));

@@ -1,10 +1,15 @@
 #include "ui/window_placement.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
 
+#include "system/window_platform.h"
+
 namespace tsw {
+
+bool WindowsGoWherePlaced() { return PlatformPlacesWindows(QGuiApplication::platformName().toStdString()); }
 
 QSize OuterSize(QSize client, QMargins frame) {
   return client.grownBy(frame);
@@ -29,7 +34,7 @@ QPoint StartCorner(const AppSettings& settings, const QRect& desktop, QSize oute
 }
 
 void PlaceBeforeCreation(QWidget& window, QPoint outerCorner) {
-  window.move(outerCorner);
+  if (WindowsGoWherePlaced()) window.move(outerCorner);
   window.winId();
 }
 

@@ -11,6 +11,11 @@ class QWidget;
 
 namespace tsw {
 
+// Whether the windows go where the program puts them and come to the front
+// when it asks: on X11, not on native Wayland, where the compositor decides
+// both. Elsewhere the program leaves its windows' places to the compositor.
+bool WindowsGoWherePlaced();
+
 // A window's place is the outer top-left corner of its frame, as the user
 // sees it on the screen; that is also what "Config.ini" keeps.
 
@@ -35,6 +40,7 @@ QPoint StartCorner(const AppSettings& settings, const QRect& desktop, QSize oute
 // (a message box parented to the hidden window), the native window would
 // exist before its frame is known, and the point would place the client
 // area instead: the frame would land one border and a title bar too high.
+// Where windows do not go where placed, only the native window is created.
 void PlaceBeforeCreation(QWidget& window, QPoint outerCorner);
 
 }  // namespace tsw

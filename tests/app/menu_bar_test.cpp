@@ -16,7 +16,8 @@ namespace tsw::test {
 namespace {
 
 const QStringList kFileMenuWithoutRecent = {"New\tCtrl+N", "Open project\tCtrl+O", "Save project\tCtrl+S",
-                                            "Save project As", "-", "Save userbar\tCtrl+E", "-", "Exit\tAlt+F4"};
+                                            "Save project As", "-", "Save userbar\tCtrl+E",
+                                            "Copy userbar\tCtrl+Shift+C", "-", "Exit\tAlt+F4"};
 
 class MenuBarTest : public EditorTest {
  protected:
@@ -53,7 +54,8 @@ TEST_F(MenuBarTest, OpenedProjectsAppearMostRecentFirstAndClearListRemovesThem) 
 
   EXPECT_EQ(MenuCaptions("File"),
             QStringList({"New\tCtrl+N", "Open project\tCtrl+O", "Save project\tCtrl+S", "Save project As", "-",
-                         "Save userbar\tCtrl+E", "-", "Recent projects", "-", "Exit\tAlt+F4"}));
+                         "Save userbar\tCtrl+E", "Copy userbar\tCtrl+Shift+C", "-", "Recent projects", "-",
+                         "Exit\tAlt+F4"}));
   EXPECT_EQ(RecentCaptions(), QStringList({"Clear list", "-", "1) c.tsw", "2) b.tsw", "3) a.tsw"}));
   EXPECT_EQ(LoadRecentList(folder / ""), RecentList({c, b, a}));
 

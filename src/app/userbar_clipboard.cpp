@@ -1,0 +1,48 @@
+#include "app/userbar_clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageWriter>
+
+namespace tsw {
+namespace {
+
+const QString kPngType = QStringLiteral("image/png");
+const QString kPictureType = QStringLiteral("application/x-qt-image");
+
+}  // namespace
+
+UserbarMimeData::UserbarMimeData(QByteArray png) : png_(std::move(png)), picture_(QImage::fromData(png_, "PNG")) {
+  formats_ << kPngType;
+  for (const QByteArray& type : QImageWriter::supportedMimeTypes())
+    if (const QString name = QString::fromLatin1(type); name != kPngType) formats_ << name;
+}
+
+QStringList UserbarMimeData::formats() const { return formats_; }
+
+QVariant UserbarMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+  if (mimeType == kPictureType) return picture_;
+  if (mimeType == kPngType) return png_;
+  if (!formats_.contains(mimeType) || picture_.isNull()) return QMimeData::retrieveData(mimeType, type);
+  const QList<QByteArray> writers = QImageWriter::imageFormatsForMimeType(mimeType.toLatin1());
+  if (writers.isEmpty()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, writers.front());
+  if (!writer.write(picture_)) return {};
+  return bytes;
+}
+
+bool PutUserbarOnClipboard(const QByteArray& png) {
+  auto* data = new UserbarMimeData(png);
+  if (data->imageData().isNull()) {
+    delete data;
+    return false;
+  }
+  QGuiApplication::clipboard()->setMimeData(data);  // the clipboard owns it from here
+  return true;
+}
+
+}  // namespace tsw

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QMimeData>
+
+namespace tsw {
+
+// The userbar as the clipboard offers it: "image/png" is the PNG file the
+// export writes, byte for byte, and the picture also goes in every other
+// image format the toolkit can write, as it offers any picture. Qt's
+// Wayland clipboard would encode "image/png" anew from the picture
+// whenever the data says it holds one; so the picture is kept out of the
+// formats (imageData() still gives it) and each format is made here.
+class UserbarMimeData : public QMimeData {
+ public:
+  explicit UserbarMimeData(QByteArray png);
+
+  QStringList formats() const override;
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  QByteArray png_;
+  QImage picture_;
+  QStringList formats_;
+};
+
+// Puts the userbar's PNG file on the system clipboard. False when the bytes
+// are no picture.
+bool PutUserbarOnClipboard(const QByteArray& png);
+
+}  // namespace tsw
