@@ -33,7 +33,8 @@ expected=(
   share/tandrel-stripewright/Glows share/tandrel-stripewright/Scanlines share/tandrel-stripewright/Highlights
   share/tandrel-stripewright/tsw-help.html share/tandrel-stripewright/tsw-help-images/main-general.png
   share/doc/tandrel-stripewright/copyright share/doc/tandrel-stripewright/changelog.gz
-  share/doc/tandrel-stripewright/examples/night-owl.tsw
+  share/doc/tandrel-stripewright/examples/night-owl.tsw share/tandrel-stripewright/examples/guild-crest.png
+  lib/tandrel-stripewright/examples/guild-crest.png
   share/applications/com.tandrel.Stripewright.desktop
   share/mime/packages/com.tandrel.Stripewright.xml
   share/metainfo/com.tandrel.Stripewright.metainfo.xml
@@ -56,7 +57,7 @@ for program in tsw tsw-render; do
 done
 # The data that is the same on every machine lives under share/; the program
 # folder reaches it through relative links, where the programs look.
-for entry in Glows Scanlines Highlights tsw-help.html tsw-help-images; do
+for entry in Glows Scanlines Highlights tsw-help.html tsw-help-images examples; do
   [ "$(readlink "$program_dir/$entry")" = "../../share/tandrel-stripewright/$entry" ] ||
     fail "lib/tandrel-stripewright/$entry is not a relative link to share/tandrel-stripewright/$entry"
 done
@@ -116,7 +117,7 @@ dpkg-deb -x "$deb" "$unpacked"
 for path in "${expected[@]}"; do
   [ -e "$unpacked/usr/$path" ] || fail "not in the package: $path"
 done
-for entry in Glows Scanlines Highlights tsw-help.html tsw-help-images; do
+for entry in Glows Scanlines Highlights tsw-help.html tsw-help-images examples; do
   [ "$(readlink "$unpacked/usr/lib/tandrel-stripewright/$entry")" = "../../share/tandrel-stripewright/$entry" ] ||
     fail "in the package, lib/tandrel-stripewright/$entry is not a relative link into share/"
 done
