@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,18 +124,22 @@ class DesktopSession {
  public:
   enum class Kind { X11, XWayland, Wayland };
 
-  explicit DesktopSession(Kind kind) : kind_(kind) {
-    if (outer_.display().empty()) {
-      failure_ = outer_.failure();
+  explicit DesktopSession(Kind kind) : kind_(kind) {}
+
+  // Starts the servers; ready() tells whether they run, failure() why not.
+  void Start() {
+    outer_.emplace();
+    if (outer_->display().empty()) {
+      failure_ = outer_->failure();
       return;
     }
-    if (kind == Kind::X11) {
+    if (kind_ == Kind::X11) {
       const std::string openbox = FindProgram("openbox");
-      if (openbox.empty() || !outer_.Run(windowManager_, {openbox, "--sm-disable"}, {"HOME=" + runtime_.path().string()})) {
+      if (openbox.empty() || !outer_->Run(windowManager_, {openbox, "--sm-disable"}, {"HOME=" + runtime_.path().string()})) {
         failure_ = "openbox is not installed";
         return;
       }
-      ready_ = WaitFor([&] { return WindowManagerRuns(outer_.display()); });
+      ready_ = WaitFor([&] { return WindowManagerRuns(outer_->display()); });
       if (!ready_) failure_ = "openbox did not take over the display";
       return;
     }
@@ -154,7 +159,7 @@ class DesktopSession {
   std::vector<std::string> ProgramDisplay() const {
     switch (kind_) {
       case Kind::X11:
-        return {"DISPLAY=" + outer_.display()};
+        return {"DISPLAY=" + outer_->display()};
       case Kind::XWayland:
         return {"DISPLAY=" + xwayland_, "WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + runtime_.path().string()};
       case Kind::Wayland:
@@ -168,10 +173,10 @@ class DesktopSession {
   bool Keys(const std::vector<std::string>& keys) {
     std::vector<std::string> argv{FindProgram("xdotool"), "key", "--delay", "60"};
     argv.insert(argv.end(), keys.begin(), keys.end());
-    return RunCommand(argv, XEnvironment(outer_.display())).status == 0;
+    return RunCommand(argv, XEnvironment(outer_->display())).status == 0;
   }
   bool Type(const std::string& text) {
-    return RunCommand({FindProgram("xdotool"), "type", "--delay", "40", text}, XEnvironment(outer_.display())).status ==
+    return RunCommand({FindProgram("xdotool"), "type", "--delay", "40", text}, XEnvironment(outer_->display())).status ==
            0;
   }
 
@@ -241,7 +246,7 @@ class DesktopSession {
     xcb_disconnect(c);
     return runs;
   }
-  const std::string& ProgramX() const { return kind_ == Kind::X11 ? outer_.display() : xwayland_; }
+  const std::string& ProgramX() const { return kind_ == Kind::X11 ? outer_->display() : xwayland_; }
 
   void StartWeston() {
     const std::string weston = FindProgram("weston");
@@ -258,7 +263,7 @@ class DesktopSession {
       if (::mkdir("/tmp/.X11-unix", 0700) == 0) ::chmod("/tmp/.X11-unix", 01777);
       argv.push_back("--xwayland");
     }
-    if (!weston_.Start(argv, {"DISPLAY=" + outer_.display(), "XDG_RUNTIME_DIR=" + runtime_.path().string(),
+    if (!weston_.Start(argv, {"DISPLAY=" + outer_->display(), "XDG_RUNTIME_DIR=" + runtime_.path().string(),
                               "WAYLAND_DISPLAY=", "HOME=" + runtime_.path().string()})) {
       failure_ = "weston could not be started";
       return;
@@ -278,15 +283,15 @@ class DesktopSession {
         std::chrono::seconds(30));
     ready_ = ready_ && weston_.Running();
     if (!ready_) {
-      failure_ = "weston did not start on " + outer_.display() + "; its log:\n" + ReadWholeFile(log_);
+      failure_ = "weston did not start on " + outer_->display() + "; its log:\n" + ReadWholeFile(log_);
       return;
     }
     // The keys go to the X window under the pointer: weston's.
-    RunCommand({FindProgram("xdotool"), "mousemove", "1000", "740"}, XEnvironment(outer_.display()));
+    RunCommand({FindProgram("xdotool"), "mousemove", "1000", "740"}, XEnvironment(outer_->display()));
   }
 
   Kind kind_;
-  PrivateXServer outer_;
+  std::optional<PrivateXServer> outer_;  // the X server the keys are typed into
   ChildProcess windowManager_, weston_;
   ScratchFolder runtime_;  // 0700, as XDG_RUNTIME_DIR must be
   std::string socket_, log_, xwayland_;

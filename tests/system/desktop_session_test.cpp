@@ -69,6 +69,7 @@ class DesktopSessionTest : public ::testing::TestWithParam<Kind> {
 #endif
     for (const char* tool : {"xdotool", "xclip", "wl-paste", "wl-copy"})
       ASSERT_FALSE(FindProgram(tool).empty()) << tool << " is missing: scripts/setup-deps.sh installs it";
+    session.Start();
     if (!session.ready()) {
       // Loudly: the session is a precondition outside the program.
       std::cerr << "\n*** NO DESKTOP SESSION, TEST SKIPPED: " << session.failure() << "\n\n";
