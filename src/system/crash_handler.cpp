@@ -1,5 +1,6 @@
 #include "system/crash_handler.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -45,7 +46,10 @@ constexpr std::array kEndRequests{SIGTERM, SIGINT, SIGHUP};
 constexpr int kMaxFrames = 128;
 constexpr std::size_t kNumberSize = 24;
 constexpr int kNumbers = 4;  // pid, code, date, time
-constexpr std::size_t kMaxArguments = 64 + kNumbers * 2 + 1 + kMaxFrames;
+constexpr std::size_t kMaxArguments = 64 + 2 + kNumbers * 2 + 1 + kMaxFrames;
+// Where the report program finds the pipe through which it lets us end.
+constexpr int kReleaseFd = 3;
+constexpr const char* kReleaseFdText = "3";
 
 struct sigaction gPrevious[kFatalSignals.size()];
 bool gInstalled = false;
@@ -263,7 +267,7 @@ void EndWithReporter(int) {
   ::_exit(0);
 }
 
-pid_t StartReporter() {
+pid_t StartReporter(int releaseWrite) {
   // vfork runs no fork handlers (malloc's would take its locks) and copies
   // nothing; the child only execs.
   const pid_t child = ::vfork();
@@ -271,7 +275,11 @@ pid_t StartReporter() {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::close_range(3, ~0U, 0);
+    if (releaseWrite == kReleaseFd)
+      ::fcntl(kReleaseFd, F_SETFD, 0);
+    else if (releaseWrite >= 0)
+      ::dup2(releaseWrite, kReleaseFd);
+    ::close_range(releaseWrite >= 0 ? kReleaseFd + 1 : 3, ~0U, 0);
     ::execve(gArgv[0], gArgv, environ);
     ::_exit(127);
   }
@@ -302,7 +310,17 @@ pid_t StartReporter() {
   const std::uint32_t code = ExceptionCodeForSignal(signal, info->si_code, onGuard);
   WalkFrames(pc);
 
+  // The report program may stay after the report, to keep serving what was
+  // copied to the clipboard: it tells us through this pipe when we may end,
+  // and its end closes the pipe too.
+  int release[2] = {-1, -1};
+  if (::pipe2(release, O_CLOEXEC) != 0) release[0] = release[1] = -1;
+
   int n = gFixedArguments;
+  if (release[1] >= 0) {
+    gArgv[n++] = const_cast<char*>(kReleaseOption);
+    gArgv[n++] = const_cast<char*>(kReleaseFdText);
+  }
   gArgv[n++] = const_cast<char*>(kPidOption);
   gArgv[n++] = Decimal(gNumbers[0], ::getpid());
   gArgv[n++] = const_cast<char*>(kCodeOption);
@@ -315,7 +333,8 @@ pid_t StartReporter() {
   for (int i = 0; i < gWalk.count; ++i) gArgv[n++] = Hex(gNumbers[kNumbers + i], gWalk.frames[i]);
   gArgv[n] = nullptr;
 
-  const pid_t reporter = StartReporter();
+  const pid_t reporter = StartReporter(release[1]);
+  if (release[1] >= 0) ::close(release[1]);
   int status = 0;
   if (reporter > 0) {
     gReporter = reporter;
@@ -323,6 +342,14 @@ pid_t StartReporter() {
     end.sa_handler = EndWithReporter;
     ::sigemptyset(&end.sa_mask);
     for (const int request : kEndRequests) ::sigaction(request, &end, nullptr);
+    if (release[0] >= 0) {
+      char released = 0;
+      ssize_t got = 0;
+      while ((got = ::read(release[0], &released, 1)) < 0 && errno == EINTR) {
+      }
+      // The report is done and the report program goes on without us.
+      if (got == 1) ::_exit(0);
+    }
     while (::waitpid(reporter, &status, 0) < 0) {
       // ECHILD: children are reaped automatically here; it has ended.
       if (errno != EINTR) break;
@@ -335,7 +362,7 @@ pid_t StartReporter() {
 
 bool PrepareArguments(const FatalErrorReporting& reporting) {
   const std::size_t folders = reporting.ownSourceFolders.size();
-  if (2 + 2 * folders + kNumbers * 2 + 1 + kMaxFrames > kMaxArguments) return false;
+  if (2 + 2 * folders + 2 + kNumbers * 2 + 1 + kMaxFrames > kMaxArguments) return false;
   std::size_t used = 0;
   int n = 0;
   const auto add = [&](const std::string& text) {

@@ -27,7 +27,7 @@ FatalErrorReporting DefaultFatalErrorReporting();
 // Catches the fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
 // SIGABRT) on an alternate stack. At a failure the crash-report program is
 // started with the failure's code and its stack, the crashed process waits
-// for it and then ends with exit code 0. Returns false, installing nothing,
+// for it to end, or to let it go, and then ends with exit code 0. Returns false, installing nothing,
 // when the handler is not available in this build or `reporting` is too large
 // for the handler's fixed buffers. Installing again replaces the reporting.
 bool InstallFatalErrorHandler(const FatalErrorReporting& reporting = DefaultFatalErrorReporting());

@@ -47,6 +47,8 @@ std::optional<CrashReportRequest> ParseCrashReportRequest(const std::vector<std:
     bool parsed = true;
     if (option == kOwnOption)
       request.ownSourceFolders.push_back(value);
+    else if (option == kReleaseOption)
+      parsed = ParseNumber(value, 10, request.releaseFd) && request.releaseFd >= 0;
     else if (option == kPidOption)
       parsed = pid = ParseNumber(value, 10, request.pid);
     else if (option == kCodeOption)

@@ -10,12 +10,15 @@ namespace tsw {
 // What the crashed program hands to the crash-report program, on its command
 // line (the crashed program cannot allocate or format freely, and a command
 // line needs neither a pipe nor a file):
-//   [--print] [--own FOLDER]... --pid N --code HEX --date SECONDS --time SECONDS
-//   --frames HEX...
+//   [--print] [--own FOLDER]... [--release FD] --pid N --code HEX --date SECONDS
+//   --time SECONDS --frames HEX...
 // Numbers are written without prefixes; the frames come last.
 struct CrashReportRequest {
   bool printOnly = false;                     // print the log on stdout instead of showing it
   std::vector<std::string> ownSourceFolders;  // source files below these are our modules
+  // The crashed process waits for a byte or the end of this descriptor
+  // before it ends; none: it waits for the report program to end.
+  int releaseFd = -1;
   long pid = 0;                               // the crashed process, still alive and waiting
   std::uint32_t code = 0;                     // exception code of the failure
   std::int64_t dateSeconds = 0;               // two readings of the clock, the date first
@@ -27,6 +30,7 @@ struct CrashReportRequest {
 
 inline constexpr const char* kPrintOption = "--print";
 inline constexpr const char* kOwnOption = "--own";
+inline constexpr const char* kReleaseOption = "--release";
 inline constexpr const char* kPidOption = "--pid";
 inline constexpr const char* kCodeOption = "--code";
 inline constexpr const char* kDateOption = "--date";

@@ -102,11 +102,12 @@ TEST(SignalExceptionCodes, EachFatalSignalMapsToItsFailure) {
 
 TEST(CrashReportRequest, ReadsTheCommandLineTheHandlerWrites) {
   const std::optional<CrashReportRequest> request = ParseCrashReportRequest(
-      {"--print", "--own", "/a/src/", "--own", "/b/", "--pid", "4242", "--code", "c0000094", "--date", "1709798703",
+      {"--print", "--own", "/a/src/", "--own", "/b/", "--release", "3", "--pid", "4242", "--code", "c0000094", "--date", "1709798703",
        "--time", "1709798704", "--frames", "55d0c0ffee12", "7f0000001000"});
   ASSERT_TRUE(request);
   EXPECT_TRUE(request->printOnly);
   EXPECT_EQ(request->ownSourceFolders, (std::vector<std::string>{"/a/src/", "/b/"}));
+  EXPECT_EQ(request->releaseFd, 3);
   EXPECT_EQ(request->pid, 4242);
   EXPECT_EQ(request->code, 0xC0000094u);
   EXPECT_EQ(request->dateSeconds, 1709798703);
@@ -117,6 +118,7 @@ TEST(CrashReportRequest, ReadsTheCommandLineTheHandlerWrites) {
 TEST(CrashReportRequest, RefusesIncompleteOrMalformedCommandLines) {
   const std::vector<std::string> complete{"--pid", "1", "--code", "5", "--date", "0", "--time", "0"};
   ASSERT_TRUE(ParseCrashReportRequest(complete));
+  EXPECT_EQ(ParseCrashReportRequest(complete)->releaseFd, -1);
   const std::vector<std::vector<std::string>> wrong{
       {},
       {"--pid", "1", "--code", "5", "--date", "0"},
@@ -125,6 +127,7 @@ TEST(CrashReportRequest, RefusesIncompleteOrMalformedCommandLines) {
       {"--pid", "1", "--code", "5g", "--date", "0", "--time", "0"},
       {"--pid", "1", "--code", "5", "--date", "0", "--time", "0", "--frames", "12", "zz"},
       {"--pid", "1", "--code", "5", "--date", "0", "--time", "0", "--colour", "red"},
+      {"--release", "-1", "--pid", "1", "--code", "5", "--date", "0", "--time", "0"},
   };
   for (const auto& arguments : wrong) EXPECT_FALSE(ParseCrashReportRequest(arguments)) << arguments.size();
 }
