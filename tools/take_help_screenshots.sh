@@ -242,7 +242,7 @@ xdotool windowactivate --sync "$main" key F2
 wait_gone '^Magnifier$'
 
 # The menus; Down and Up pick the first and the last item of an open menu.
-click "$main" 18 7 && shot "$main" menu-file 240 190
+click "$main" 18 7 && shot "$main" menu-file 240 212
 xdotool key Escape
 click "$main" 104 7 && shot "$main" menu-help 300 115
 xdotool key Escape
