@@ -17,10 +17,7 @@ class CopyUserbarTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    const std::string sample = folder / "night-owl.tsw";
-    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/night-owl.tsw", sample);
-    window->OpenProject(sample);
-    ui.asked.clear();
+    OpenSampleCopy();
   }
 
   // The bytes Save userbar writes as PNG now.

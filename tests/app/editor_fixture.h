@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -136,6 +137,17 @@ class EditorTest : public ::testing::Test, public EditorControls {
     root_ = window.get();
     window->show();
     window->RenderUserbar();
+  }
+
+  // The night-owl sample (a userbar with text, effects and a gradient, so
+  // that its pixels say something), opened from a copy in the scratch folder
+  // named `name`; what opening asked is forgotten.
+  std::string OpenSampleCopy(const std::string& name = "night-owl.tsw") {
+    const std::string path = folder / name;
+    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/night-owl.tsw", path);
+    window->OpenProject(path);
+    ui.asked.clear();
+    return path;
   }
 
   // The window becomes the active one, which its shortcuts need.

@@ -18,13 +18,8 @@ class ExportUserbarTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    // A userbar with text, effects and a gradient, so that the pixels say something.
-    const std::string sample = folder / "night-owl.tsw";
-    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/night-owl.tsw", sample);
-    window->OpenProject(sample);
-    std::filesystem::remove(sample);
+    std::filesystem::remove(OpenSampleCopy());
     std::filesystem::remove(folder / "Recent.ini");
-    ui.asked.clear();
   }
   void Export() { MenuItem("File", "Save userbar")->trigger(); }
   // The 350 x 19 picture at the userbar's place in the preview on screen.

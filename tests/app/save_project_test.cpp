@@ -23,14 +23,6 @@ constexpr const char* kCannotCreate = "Error creating output file. Please check 
 
 class SaveProjectTest : public EditorTest {
  protected:
-  // A sample project opened from a copy in the scratch folder.
-  std::string OpenSampleCopy(const std::string& name = "night-owl.tsw") {
-    const std::string path = folder / name;
-    std::filesystem::copy_file(std::string(TSW_EXAMPLES_DIR) + "/night-owl.tsw", path);
-    window->OpenProject(path);
-    ui.asked.clear();
-    return path;
-  }
   void Trigger(const QString& caption) {
     QAction* item = MenuItem("File", caption);
     ASSERT_NE(item, nullptr) << caption.toStdString();

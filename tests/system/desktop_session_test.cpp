@@ -46,7 +46,7 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
 
 // The process whose command line starts with `program` and holds `argument`;
 // -1 when there is none, or only its remains.
-pid_t ProcessRunning(const std::string& program, const std::string& argument) {
+[[maybe_unused]] pid_t ProcessRunning(const std::string& program, const std::string& argument) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -198,8 +198,9 @@ TEST_P(DesktopSessionTest, TheCrashWindowComesUpAndALogCopiedFromItOutlivesIt) {
   int status = -1;
   ASSERT_TRUE(WaitFor([&] { return (status = EditorStatus()) != -1; }, 30s)) << "the editor did not end after Quit";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  if (GetParam() != Kind::Wayland)
+  if (GetParam() != Kind::Wayland) {
     EXPECT_EQ(ProcessRunning(TSW_CRASH_REPORT_PATH, crashed), report) << "the report program did not stay";
+  }
   const std::string log = session.Clipboard("text/plain");
   EXPECT_TRUE(log.starts_with("Log generated on: ") && log.find("\r\nError line: ") != std::string::npos) << log;
 
