@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -93,6 +94,9 @@ TEST(ChooserFolders, OddPathsAndFilesChangeNothing) {
   blocked.Remember(ChooserKind::Projects, folder / "x.tsw");
   EXPECT_EQ(blocked.StartFolder(ChooserKind::Projects), folder / "");
   EXPECT_TRUE(std::filesystem::is_directory(data + "Folders.ini"));
+  std::filesystem::remove(data + "Folders.ini");
+  ASSERT_EQ(::mkfifo((data + "Folders.ini").c_str(), 0600), 0);  // never waited on for a writer
+  EXPECT_EQ(ChooserFolders(data, {"", "", home}).StartFolder(ChooserKind::Projects), home);
 }
 
 }  // namespace
