@@ -210,8 +210,8 @@ bool RegisterFileType(std::string extension, std::string description, std::strin
       if (key != nullptr && key->SetValue("", text)) changed = true;
     };
     set(opened.Create(extensionKey, changed), extensionValue);
-    StoredKey* classKey = opened.Create(classPath, changed);
-    if (!classDescription.empty()) set(classKey, classDescription);
+    StoredKey* classEntry = opened.Create(classPath, changed);
+    if (!classDescription.empty()) set(classEntry, classDescription);
     set(opened.Create(classPath + "\\DefaultIcon", changed), icon);
     set(opened.Create(classPath + "\\shell\\" + verb + "\\command", changed), command);
     if (changed) opened.Save();

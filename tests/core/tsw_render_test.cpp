@@ -181,8 +181,12 @@ TEST(TswRender, BothWaysOfWritingTreatLinksAlike) {
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(ReadFileBytes(out), picture);
       EXPECT_EQ(std::filesystem::is_symlink(out), kind == Kind::LinkToFile);
-      if (kind == Kind::LinkToFile) EXPECT_EQ(ReadFileBytes(pointed), picture);
-      if (kind == Kind::DanglingLink) EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pointed)));
+      if (kind == Kind::LinkToFile) {
+        EXPECT_EQ(ReadFileBytes(pointed), picture);
+      }
+      if (kind == Kind::DanglingLink) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pointed)));
+      }
     }
   }
 }
