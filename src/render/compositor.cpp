@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/animation.h"
+#include "render/animation_frames.h"
 #include "render/builtin_font.h"
 #include "render/drawing.h"
 #include "render/embedded_images.h"

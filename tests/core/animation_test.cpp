@@ -3,7 +3,7 @@
 #include "model/picture_frames.h"
 #include "model/project.h"
 #include "model/project_change.h"
-#include "render/animation.h"
+#include "render/animation_frames.h"
 #include "render/compositor.h"
 #include "scratch_folder.h"
 #include "storage/project_file.h"

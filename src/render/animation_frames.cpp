@@ -1,4 +1,4 @@
-#include "render/animation.h"
+#include "render/animation_frames.h"
 
 #include <algorithm>
 #include <cmath>
