@@ -83,9 +83,14 @@ void ResetProjectValues(Project& project) {
   project.SecondColorR = 200;
   project.SecondColorG = 250;
   project.SecondColorB = 20;
+  project.Animation = {};
 }
 
-void SetLayerImage(ImageLayer& layer, std::shared_ptr<const Image> decoded) { layer.LoadedImage = std::move(decoded); }
+void SetLayerImage(ImageLayer& layer, std::shared_ptr<const Image> decoded,
+                   std::shared_ptr<const PictureFrames> frames) {
+  layer.LoadedImage = std::move(decoded);
+  layer.LoadedFrames = std::move(frames);
+}
 
 void SetLayerImage(ImageLayer& layer, Image decoded) {
   SetLayerImage(layer, std::make_shared<const Image>(std::move(decoded)));

@@ -13,6 +13,7 @@
 #include "image/image.h"
 #include "image/image_view.h"
 #include "model/layer_ids.h"
+#include "model/picture_frames.h"
 
 namespace tsw {
 
@@ -49,7 +50,22 @@ struct EffectSlot {
   friend bool operator==(const EffectSlot&, const EffectSlot&) = default;
 };
 
-// The six fields every layer begins with.
+// How a layer moves in an animated userbar; a still userbar ignores it.
+enum class MarqueeDirection { None = 0, Left = 1, Right = 2 };
+struct LayerMotion {
+  // Scrolls the layer by whole pixels, wrapping around, once per cycle.
+  int Marquee = static_cast<int>(MarqueeDirection::None);
+  // The part of the cycle, in percent, on which the layer shows: from
+  // BlinkFrom up to (not including) BlinkTo, wrapping past 100 when BlinkFrom
+  // is the larger. 0 to 100 is the whole cycle.
+  int BlinkFrom = 0;
+  int BlinkTo = 100;
+
+  bool blinks() const { return !(BlinkFrom == 0 && BlinkTo == 100); }
+  friend bool operator==(const LayerMotion&, const LayerMotion&) = default;
+};
+
+// The six fields every layer begins with, and its motion.
 struct LayerBase {
   std::string Name;
   int Transparency = 0;
@@ -57,6 +73,7 @@ struct LayerBase {
   int PosX = 5;
   int PosY = 3;
   LayerId Id = 0;
+  LayerMotion Motion;
 
   friend bool operator==(const LayerBase&, const LayerBase&) = default;
 };
@@ -86,8 +103,31 @@ struct ImageLayer : LayerBase {
   RgbColor TransparencyColor = kPureGreen;
   int FlipX = 0;
   int FlipY = 0;
+  // Every frame of an animated picture (a GIF) and when each starts; null for
+  // a still picture. Frame 0 is LoadedImage.
+  std::shared_ptr<const PictureFrames> LoadedFrames;
 
   friend bool operator==(const ImageLayer&, const ImageLayer&) = default;
+};
+
+// Animation: a userbar with 2 frames or more plays them in a loop; below
+// that it is still, and the other values mean nothing.
+inline constexpr int kMinAnimationFrames = 2, kMaxAnimationFrames = 120;
+inline constexpr int kMinFrameDelay = 20, kMaxFrameDelay = 5000;
+inline constexpr int kMinShineWidth = 2, kMaxShineWidth = 120;
+inline constexpr int kDefaultAnimationFrames = 12;
+struct AnimationSettings {
+  int Frames = 0;
+  int FrameDelay = 100;  // milliseconds each frame shows
+  // A soft band that sweeps across the bar once per cycle, at a slant, over
+  // the layers and under the border.
+  int Shine = 0;
+  RgbColor ShineColor = kWhite;
+  int ShineWidth = 20;          // pixels
+  int ShineTransparency = 110;  // 0 opaque .. 255 invisible, as the layers count it
+
+  bool animated() const { return Frames >= kMinAnimationFrames; }
+  friend bool operator==(const AnimationSettings&, const AnimationSettings&) = default;
 };
 
 struct Project {
@@ -102,6 +142,7 @@ struct Project {
   std::vector<TextLayer> TextLayers;    // creation order, no meaning
   std::vector<ImageLayer> ImageLayers;  // creation order, no meaning
   std::string ProjectPath;
+  AnimationSettings Animation;
 
   Project();
   EffectSlot& effect(EffectKind kind) { return Effects[static_cast<std::size_t>(kind)]; }
@@ -148,8 +189,10 @@ bool RemoveLayer(Project& project, LayerId id);
 // which keep their orientation for the whole run.
 void ResetProjectValues(Project& project);
 
-// Gives an image layer the picture decoded from its file.
-void SetLayerImage(ImageLayer& layer, std::shared_ptr<const Image> decoded);
+// Gives an image layer the picture decoded from its file, and its frames
+// when the picture is animated.
+void SetLayerImage(ImageLayer& layer, std::shared_ptr<const Image> decoded,
+                   std::shared_ptr<const PictureFrames> frames = nullptr);
 void SetLayerImage(ImageLayer& layer, Image decoded);
 
 // What the layer shows of its picture: mirrored left-right when FlipX is 1,

@@ -60,6 +60,7 @@ void ApplySettings(Project& project, const ProjectSettings& wanted) {
   project.SecondColorR = wanted.Colors[3];
   project.SecondColorG = wanted.Colors[4];
   project.SecondColorB = wanted.Colors[5];
+  project.Animation = wanted.Animation;
 }
 
 template <typename Layer>
@@ -77,7 +78,8 @@ ProjectSettings SettingsOf(const Project& project) {
           project.BordersColor,
           project.GradientType,
           {project.FirstColorR, project.FirstColorG, project.FirstColorB, project.SecondColorR, project.SecondColorG,
-           project.SecondColorB}};
+           project.SecondColorB},
+          project.Animation};
 }
 
 ProjectChange CompareProjects(const Project& before, const Project& after) {

@@ -10,14 +10,15 @@
 
 namespace tsw {
 
-// The values of a project that are not layers: the effects, the border and
-// the gradient.
+// The values of a project that are not layers: the effects, the border,
+// the gradient and the animation.
 struct ProjectSettings {
   std::array<EffectSlot, 3> Effects;
   int AddBorders = 1;
   RgbColor BordersColor = kDefaultBordersColor;
   int GradientType = 0;
   std::array<int, 6> Colors{};  // first red, green, blue, second red, green, blue
+  AnimationSettings Animation;
 
   friend bool operator==(const ProjectSettings&, const ProjectSettings&) = default;
 };

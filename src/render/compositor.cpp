@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/animation_frames.h"
 #include "render/builtin_font.h"
 #include "render/drawing.h"
 #include "render/embedded_images.h"
@@ -92,7 +93,7 @@ int ScaledLength(int scale, int length) {
   return v > 1e9 ? 1'000'000'000 : static_cast<int>(std::nearbyint(v));
 }
 
-void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets) {
+void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets, int frame) {
   const bool gradient = project.GradientType == 0 || project.GradientType == 1;
   const EffectDefinition* glow = PrepareEffect(project, catalogs, EffectKind::InnerGlow);
   const EffectDefinition* scanlines = PrepareEffect(project, catalogs, EffectKind::Scanlines);
@@ -119,9 +120,10 @@ void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& ta
     const auto layers = IndexLayers(project);
     for (LayerId id : project.LayerOrder) {
       const auto found = layers.find(id);
-      if (found != layers.end()) DrawLayer(dc, found->second, targets.layerPictures);
+      if (found != layers.end()) DrawLayerOnFrame(dc, found->second, project.Animation, frame, targets.layerPictures);
     }
     targets.layerPictures.FinishRender();
+    DrawShine(targets.userbar, project.Animation, frame);
     if (border) DrawTinted(dc, *border, 0, 0, project.BordersColor, 0);
   }
 

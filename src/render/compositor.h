@@ -25,8 +25,11 @@ struct RenderTargets {
 // the checkerboard. Carries out pending flips of enabled effects on their
 // chosen catalog entry's image, in place, and clears them.
 //
+// An animated userbar is drawn as its frame `frame` (from 0) shows it, with
+// its layers' motion and the shine sweep; a still userbar has only frame 0.
+//
 // The caller copies the values that live in controls into `project` first.
-void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets);
+void RenderUserbar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets, int frame = 0);
 
 // Draws one layer as the render draws it, onto a context in blend mode.
 class DrawingContext;

@@ -21,6 +21,12 @@ std::int32_t ReadNumber(const SettingsFile& file, std::string_view key) {
   return ParseNumber32(file.ReadValue(key, ""));
 }
 
+// A number that may be missing, as in files written before it existed.
+std::int32_t ReadNumberOr(const SettingsFile& file, std::string_view key, std::int32_t missing) {
+  const std::string value = file.ReadValue(key, "");
+  return value.empty() ? missing : ParseNumber32(value);
+}
+
 void WriteLayerCommon(SettingsFile& file, const LayerBase& layer, int type) {
   file.WriteValue("Type", Num(type));
   file.WriteValue("Name", layer.Name);
@@ -37,6 +43,45 @@ void ReadLayerCommon(const SettingsFile& file, LayerBase& layer, LayerIdRegistry
   layer.PosX = ReadNumber(file, "PosX");
   layer.PosY = ReadNumber(file, "PosY");
   layer.Id = ids.NewLayerId();
+  const std::int32_t marquee = ReadNumber(file, "Marquee");
+  layer.Motion.Marquee = marquee >= 0 && marquee <= 2 ? marquee : 0;
+  layer.Motion.BlinkFrom = std::clamp(ReadNumberOr(file, "BlinkFrom", 0), 0, 100);
+  layer.Motion.BlinkTo = std::clamp(ReadNumberOr(file, "BlinkTo", 100), 0, 100);
+}
+
+// The motion keys follow a layer's own, each only when it moves or blinks,
+// so a still layer is written as before.
+void WriteLayerMotion(SettingsFile& file, const LayerMotion& motion) {
+  const LayerMotion still;
+  if (motion.Marquee != still.Marquee) file.WriteValue("Marquee", Num(motion.Marquee));
+  if (motion.BlinkFrom != still.BlinkFrom) file.WriteValue("BlinkFrom", Num(motion.BlinkFrom));
+  if (motion.BlinkTo != still.BlinkTo) file.WriteValue("BlinkTo", Num(motion.BlinkTo));
+}
+
+AnimationSettings ReadAnimation(SettingsFile& file) {
+  AnimationSettings a;
+  file.SelectGroup("Animation");
+  const std::int32_t frames = ReadNumber(file, "Frames");
+  if (frames < kMinAnimationFrames) return a;
+  a.Frames = std::min<std::int32_t>(frames, kMaxAnimationFrames);
+  a.FrameDelay = std::clamp(ReadNumberOr(file, "FrameDelay", a.FrameDelay), kMinFrameDelay, kMaxFrameDelay);
+  a.Shine = ReadNumber(file, "Shine") == 1 ? 1 : 0;
+  a.ShineColor = static_cast<RgbColor>(ReadNumberOr(file, "ShineColor", static_cast<std::int32_t>(a.ShineColor)));
+  a.ShineWidth = std::clamp(ReadNumberOr(file, "ShineWidth", a.ShineWidth), kMinShineWidth, kMaxShineWidth);
+  a.ShineTransparency = std::clamp(ReadNumberOr(file, "ShineTransparency", a.ShineTransparency), 0, 255);
+  return a;
+}
+
+// Written only for an animated userbar: a still one's file keeps its bytes.
+void WriteAnimation(SettingsFile& file, const AnimationSettings& a) {
+  if (!a.animated()) return;
+  file.SelectGroup("Animation");
+  file.WriteValue("Frames", Num(a.Frames));
+  file.WriteValue("FrameDelay", Num(a.FrameDelay));
+  file.WriteValue("Shine", Num(a.Shine));
+  file.WriteValue("ShineColor", Num(a.ShineColor));
+  file.WriteValue("ShineWidth", Num(a.ShineWidth));
+  file.WriteValue("ShineTransparency", Num(a.ShineTransparency));
 }
 
 TextLayer ReadTextLayer(const SettingsFile& file, LayerIdRegistry& ids, int fontDpi) {
@@ -136,6 +181,7 @@ ProjectReadResult ReadProjectFile(const std::string& path, int fontDpi, LayerIdR
   p.SecondColorR = readComponent("SecondColorR");
   p.SecondColorG = readComponent("SecondColorG");
   p.SecondColorB = readComponent("SecondColorB");
+  p.Animation = ReadAnimation(file);
 
   std::vector<std::string> groups;
   file.SelectGroup("Layers");
@@ -186,6 +232,7 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
   file.WriteValue("SecondColorR", Num(p.SecondColorR));
   file.WriteValue("SecondColorG", Num(p.SecondColorG));
   file.WriteValue("SecondColorB", Num(p.SecondColorB));
+  WriteAnimation(file, p.Animation);
 
   const auto layers = IndexLayers(p);
   int position = 0;
@@ -205,6 +252,7 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
       file.WriteValue("CustomFontName", t->CustomFontName);
       file.WriteValue("CustomFontSize", Num(t->CustomFontSize));
       file.WriteValue("CustomFontStyle", Num(t->CustomFontStyle));
+      WriteLayerMotion(file, t->Motion);
     } else if (const ImageLayer* l = layer.image) {
       WriteLayerCommon(file, *l, 1);
       file.WriteValue("ImagePath", l->ImagePath);
@@ -212,6 +260,7 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
       file.WriteValue("TransparencyColor", Num(l->TransparencyColor));
       file.WriteValue("FlipX", Num(l->FlipX));
       file.WriteValue("FlipY", Num(l->FlipY));
+      WriteLayerMotion(file, l->Motion);
     }
   }
   return file.CloseSettingsFile();
