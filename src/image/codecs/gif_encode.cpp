@@ -1,0 +1,356 @@
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <numeric>
+
+#include "image/codecs/animation_encode.h"
+#include "image/codecs/animation_checks.h"
+#include "image/codecs/frame_difference.h"
+#include "image/codecs/gif_lzw.h"
+#include "image/codecs/palette_quantize.h"
+
+namespace tsw {
+namespace {
+
+using codec::ColorTable;
+using codec::FrameRect;
+
+constexpr int kMaxDelayCentiseconds = 0xFFFF;
+
+// The frames as palette indices, with what the palette costs in accuracy.
+struct IndexedFrames {
+  std::vector<RgbColor> palette;
+  int transparent = -1;  // the index kept for transparency, or -1
+  std::vector<std::vector<std::uint8_t>> frames;
+  bool exact = true;
+  double worstPsnr = std::numeric_limits<double>::infinity();
+};
+
+// A frame as it goes into the file: its picture and how long it stays.
+struct TimedFrame {
+  const std::vector<std::uint8_t>* indices;
+  int centiseconds;
+};
+
+int BitsFor(int values) {
+  int bits = 1;
+  while ((1 << bits) < values) ++bits;
+  return bits;
+}
+
+double Psnr(double squaredError, std::size_t samples) {
+  if (squaredError <= 0) return std::numeric_limits<double>::infinity();
+  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(samples) / squaredError);
+}
+
+// The palette: the frames' own colours when they fit, otherwise a reduced one
+// in which the exact colours keep entries of their own.
+std::vector<RgbColor> ChoosePalette(const ColorTable& counts, const GifOptions& options, bool* exact) {
+  std::vector<codec::ColorCount> list;
+  list.reserve(counts.size());
+  counts.ForEach([&](RgbColor c, std::uint32_t n) { list.push_back({c, n}); });
+  // Most frequent first: ties and the order of the exact entries then do not
+  // depend on the table's layout.
+  std::sort(list.begin(), list.end(), [](const codec::ColorCount& a, const codec::ColorCount& b) {
+    return a.count != b.count ? a.count > b.count : a.color < b.color;
+  });
+  const int limit = std::clamp(options.maxColors, 2, 256);
+  if (static_cast<int>(list.size()) <= limit) {
+    *exact = true;
+    std::vector<RgbColor> all;
+    for (const auto& cc : list) all.push_back(cc.color);
+    return all;
+  }
+  *exact = false;
+  // One entry stays free for transparency, and at least one for the rest.
+  const int room = limit - 1;
+  std::vector<RgbColor> fixed;
+  for (const auto& cc : list) {
+    const RgbColor c = cc.color;
+    const bool wanted = std::find_if(options.exactColors.begin(), options.exactColors.end(), [c](RgbColor e) {
+                          return MakeRgb(RedOf(e), GreenOf(e), BlueOf(e)) == c;
+                        }) != options.exactColors.end();
+    if (wanted && static_cast<int>(fixed.size()) < room - 1) fixed.push_back(c);
+  }
+  return codec::ReducePalette(list, fixed, room);
+}
+
+IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options, bool keepTransparency) {
+  ColorTable table(4096);
+  for (const Image& f : frames)
+    for (const Pixel& p : f.pixels) ++table[codec::ColorOf(p)];
+
+  IndexedFrames out;
+  bool exact = false;
+  out.palette = ChoosePalette(table, options, &exact);
+  const int limit = std::clamp(options.maxColors, 2, 256);
+  if (keepTransparency && static_cast<int>(out.palette.size()) < limit) {
+    out.transparent = static_cast<int>(out.palette.size());
+    out.palette.push_back(out.palette.empty() ? 0 : out.palette.front());
+  }
+
+  // Every distinct colour learns its index once; the frames then only look up.
+  const codec::NearestColor nearest(std::vector<RgbColor>(
+      out.palette.begin(), out.palette.begin() + (out.transparent >= 0 ? out.transparent : out.palette.size())));
+  std::vector<RgbColor> colors;
+  colors.reserve(table.size());
+  table.ForEach([&](RgbColor c, std::uint32_t) { colors.push_back(c); });
+  for (RgbColor c : colors) table[c] = static_cast<std::uint32_t>(nearest(c));
+
+  out.frames.reserve(frames.size());
+  for (const Image& f : frames) {
+    std::vector<std::uint8_t> idx(f.pixels.size());
+    double error = 0;
+    for (std::size_t i = 0; i < f.pixels.size(); ++i) {
+      const RgbColor c = codec::ColorOf(f.pixels[i]);
+      const std::uint32_t k = *table.Find(c);
+      idx[i] = static_cast<std::uint8_t>(k);
+      if (!exact) error += codec::SquaredDistance(c, out.palette[k]);
+    }
+    out.worstPsnr = std::min(out.worstPsnr, Psnr(error, f.pixels.size() * 3));
+    if (error > 0) out.exact = false;
+    out.frames.push_back(std::move(idx));
+  }
+  return out;
+}
+
+// Orders the palette so that the colours the later frames draw come first:
+// a frame whose indices all lie low is coded with shorter codes.
+void OrderPalette(IndexedFrames& f, int width, int height) {
+  const std::size_t n = f.palette.size();
+  std::vector<std::uint32_t> frameUses(n, 0);
+  std::vector<std::uint64_t> pixelUses(n, 0);
+  std::vector<std::uint8_t> seen(n);
+  for (std::size_t i = 1; i < f.frames.size(); ++i) {
+    std::fill(seen.begin(), seen.end(), 0);
+    const auto& a = f.frames[i - 1];
+    const auto& b = f.frames[i];
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::size_t p = static_cast<std::size_t>(y) * width + x;
+        if (a[p] == b[p]) continue;
+        seen[b[p]] = 1;
+        ++pixelUses[b[p]];
+      }
+    for (std::size_t k = 0; k < n; ++k) frameUses[k] += seen[k];
+    if (f.transparent >= 0) ++frameUses[static_cast<std::size_t>(f.transparent)];
+  }
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (a == f.transparent || b == f.transparent) return a == f.transparent && b != f.transparent;
+    return frameUses[a] != frameUses[b] ? frameUses[a] > frameUses[b] : pixelUses[a] > pixelUses[b];
+  });
+  std::vector<std::uint8_t> newIndex(n);
+  std::vector<RgbColor> palette(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    newIndex[static_cast<std::size_t>(order[k])] = static_cast<std::uint8_t>(k);
+    palette[k] = f.palette[static_cast<std::size_t>(order[k])];
+  }
+  for (auto& frame : f.frames)
+    for (auto& v : frame) v = newIndex[v];
+  if (f.transparent >= 0) f.transparent = newIndex[static_cast<std::size_t>(f.transparent)];
+  f.palette = std::move(palette);
+}
+
+// One frame's image: where it goes, its code size and its LZW data.
+struct CodedFrame {
+  FrameRect rect;
+  int transparent = -1;
+  int minCodeSize = 2;
+  std::vector<std::uint8_t> data;
+};
+
+CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* previous,
+                     const std::vector<std::uint8_t>& current, int width, int height, int transparent) {
+  FrameRect rect{0, 0, width, height};
+  if (previous) {
+    rect = codec::ChangedRect(previous->data(), current.data(), width, height, 1);
+    // An unchanged frame still needs a frame for its time: one pixel, drawn
+    // transparent or as it is.
+    if (rect.empty()) rect = {0, 0, 1, 1};
+  }
+  const std::size_t count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+  std::vector<std::uint8_t> pixels(count), free(count, 0);
+  int maxIndex = 0, freeCount = 0, maxChanged = 0;
+  for (int y = 0; y < rect.height; ++y)
+    for (int x = 0; x < rect.width; ++x) {
+      const std::size_t src = static_cast<std::size_t>(rect.y + y) * width + static_cast<std::size_t>(rect.x + x);
+      const std::size_t dst = static_cast<std::size_t>(y) * rect.width + x;
+      pixels[dst] = current[src];
+      maxIndex = std::max<int>(maxIndex, current[src]);
+      if (previous && (*previous)[src] == current[src]) {
+        free[dst] = 1;
+        ++freeCount;
+      } else {
+        maxChanged = std::max<int>(maxChanged, current[src]);
+      }
+    }
+
+  CodedFrame best;
+  best.rect = rect;
+  best.minCodeSize = std::max(2, BitsFor(maxIndex + 1));
+  codec::LzwPixels plain{pixels.data(), nullptr, count, -1, best.minCodeSize};
+  best.data = coder.Encode(plain);
+  if (transparent < 0 || freeCount == 0) return best;
+
+  const auto consider = [&](CodedFrame candidate) {
+    if (candidate.data.size() < best.data.size()) best = std::move(candidate);
+  };
+  // Unchanged pixels either way, whichever extends the current string.
+  const int bits = std::max(2, BitsFor(std::max(maxIndex, transparent) + 1));
+  CodedFrame either{rect, transparent, bits, {}};
+  either.data = coder.Encode({pixels.data(), free.data(), count, transparent, bits});
+  consider(std::move(either));
+  // Unchanged pixels all transparent: long runs of one index.
+  std::vector<std::uint8_t> forced(pixels);
+  for (std::size_t i = 0; i < count; ++i)
+    if (free[i]) forced[i] = static_cast<std::uint8_t>(transparent);
+  const int forcedBits = std::max(2, BitsFor(std::max(maxChanged, transparent) + 1));
+  CodedFrame all{rect, transparent, forcedBits, {}};
+  all.data = coder.Encode({forced.data(), nullptr, count, -1, forcedBits});
+  consider(std::move(all));
+  return best;
+}
+
+struct GifSink {
+  std::vector<std::uint8_t>* out;
+  bool failed = false;
+};
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
+  auto* sink = static_cast<GifSink*>(gif->UserData);
+  try {
+    sink->out->insert(sink->out->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    sink->failed = true;
+    return 0;
+  }
+  return length;
+}
+
+bool PutGraphicsControl(GifFileType* gif, int centiseconds, int transparent) {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = centiseconds;
+  gcb.TransparentColor = transparent >= 0 ? transparent : NO_TRANSPARENT_COLOR;
+  GifByteType bytes[4];
+  EGifGCBToExtension(&gcb, bytes);
+  return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes) == GIF_OK;
+}
+
+bool PutLoopForever(GifFileType* gif) {
+  static const GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static const GifByteType kLoop[] = {1, 0, 0};  // sub-block 1: loop count 0, forever
+  return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kApplication, kApplication) == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kLoop, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+bool PutImage(GifFileType* gif, const CodedFrame& f) {
+  // giflib writes the code size byte from the global palette's depth; the
+  // frame's own, possibly smaller, code size goes there for this one frame.
+  gif->SColorMap->BitsPerPixel = f.minCodeSize;
+  if (EGifPutImageDesc(gif, f.rect.x, f.rect.y, f.rect.width, f.rect.height, false, nullptr) != GIF_OK)
+    return false;
+  GifByteType block[256];
+  for (std::size_t at = 0; at < f.data.size(); at += 255) {
+    const std::size_t n = std::min<std::size_t>(255, f.data.size() - at);
+    block[0] = static_cast<GifByteType>(n);
+    std::memcpy(block + 1, f.data.data() + at, n);
+    const int rc = at == 0 ? EGifPutCode(gif, f.minCodeSize, block) : EGifPutCodeNext(gif, block);
+    if (rc != GIF_OK) return false;
+  }
+  return EGifPutCodeNext(gif, nullptr) == GIF_OK;
+}
+
+bool WriteGif(GifFileType* gif, const IndexedFrames& indexed, const std::vector<CodedFrame>& coded,
+              const std::vector<TimedFrame>& timeline, int width, int height) {
+  EGifSetGifVersion(gif, true);
+  const int tableBits = BitsFor(static_cast<int>(indexed.palette.size()));
+  std::vector<GifColorType> colors(static_cast<std::size_t>(1) << tableBits, GifColorType{0, 0, 0});
+  for (std::size_t i = 0; i < indexed.palette.size(); ++i)
+    colors[i] = {RedOf(indexed.palette[i]), GreenOf(indexed.palette[i]), BlueOf(indexed.palette[i])};
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
+  if (!map) return false;
+  const bool screen = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  if (!screen || !PutLoopForever(gif)) return false;
+  for (std::size_t i = 0; i < coded.size(); ++i) {
+    if (!PutGraphicsControl(gif, timeline[i].centiseconds, coded[i].transparent)) return false;
+    if (!PutImage(gif, coded[i])) return false;
+  }
+  return true;
+}
+
+// The whole file for frames already turned into palette indices.
+std::vector<std::uint8_t> EncodeIndexed(IndexedFrames& indexed, int width, int height, int delayMs) {
+  OrderPalette(indexed, width, height);
+
+  const int delay = std::max(1, (delayMs + 5) / 10);
+  std::vector<TimedFrame> timeline;
+  for (const auto& f : indexed.frames) {
+    if (!timeline.empty() && *timeline.back().indices == f &&
+        timeline.back().centiseconds + delay <= kMaxDelayCentiseconds) {
+      timeline.back().centiseconds += delay;  // the same picture simply stays longer
+      continue;
+    }
+    timeline.push_back({&f, delay});
+  }
+
+  codec::LzwCoder coder;
+  std::vector<CodedFrame> coded;
+  for (std::size_t i = 0; i < timeline.size(); ++i)
+    coded.push_back(CodeFrame(coder, i ? timeline[i - 1].indices : nullptr, *timeline[i].indices, width, height,
+                              indexed.transparent));
+
+  std::vector<std::uint8_t> out;
+  GifSink sink{&out};
+  int error = 0;
+  GifFileType* gif = EGifOpen(&sink, GifWrite, &error);
+  if (!gif) return {};
+  const bool ok = WriteGif(gif, indexed, coded, timeline, width, height);
+  const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+  if (!ok || !closed || sink.failed) return {};
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Image>& frames, int delayMs, const GifOptions& options,
+                                            GifReport* report) {
+  if (!codec::FramesEncodable(frames, delayMs)) return {};
+  const int width = frames.front().width, height = frames.front().height;
+  try {
+    IndexedFrames indexed = IndexFrames(frames, options, true);
+    std::vector<std::uint8_t> out = EncodeIndexed(indexed, width, height, delayMs);
+    if (out.empty()) return {};
+    // The frames' own colours exactly filling a power of two: the entry kept
+    // for transparency doubles the table, so try the file without it too.
+    const int entries = static_cast<int>(indexed.palette.size());
+    if (indexed.transparent >= 0 && BitsFor(entries) > BitsFor(entries - 1)) {
+      IndexedFrames opaque = IndexFrames(frames, options, false);
+      std::vector<std::uint8_t> other = EncodeIndexed(opaque, width, height, delayMs);
+      if (other.empty()) return {};
+      if (other.size() < out.size()) {
+        out.swap(other);
+        indexed = std::move(opaque);
+      }
+    }
+    if (report) {
+      report->paletteColors = static_cast<int>(indexed.palette.size());
+      report->exact = indexed.exact;
+      report->worstPsnr = indexed.worstPsnr;
+    }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+}  // namespace tsw

@@ -1,0 +1,54 @@
+#pragma once
+
+// The LZW coder of GIF image data; not part of the public interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tsw::codec {
+
+struct LzwPixels {
+  const std::uint8_t* indices = nullptr;  // one palette index per pixel, row after row
+  // nullptr, or one flag per pixel: nonzero where the pixel may be written as
+  // `freeIndex` instead (a transparent index over an unchanged pixel).
+  const std::uint8_t* free = nullptr;
+  std::size_t count = 0;
+  int freeIndex = -1;
+  int minCodeSize = 8;  // 2..8; every index written lies below 1 << minCodeSize
+};
+
+// Codes images into the variable-length code stream of a GIF image (the bytes
+// that follow the code size byte, before they are cut into sub-blocks). The
+// dictionary is kept between calls so that its memory is set up once.
+//
+// Strings are matched greedily, longest first; where a pixel may take either
+// of two indices, the search follows both and keeps the longer match. When the
+// dictionary fills up the coder either starts a new one or keeps coding with
+// the full one, whichever gives fewer bytes.
+class LzwCoder {
+ public:
+  LzwCoder();
+  std::vector<std::uint8_t> Encode(const LzwPixels& pixels);
+
+ private:
+  struct Match {
+    int code = -1;
+    std::size_t length = 0;
+    int first = -1;
+  };
+  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool* filled);
+  Match Longest(const LzwPixels& pixels, std::size_t pos, int prev, int pending);
+  void Reset();
+
+  std::vector<std::uint16_t> child_;  // [code * 256 + index] -> longer code, 0 for none
+  std::vector<std::uint32_t> used_;   // the entries of child_ in use
+  struct Step {
+    int code;
+    std::uint32_t depth;
+    int first;
+  };
+  std::vector<Step> stack_;
+};
+
+}  // namespace tsw::codec
