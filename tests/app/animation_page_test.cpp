@@ -24,7 +24,9 @@ class AnimationPageTest : public LayerEditorTest {
     SettingsPanel()->setCurrentIndex(2);
     AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png"));
     SettingsPanel()->setCurrentIndex(3);
+    ActivateWindow();
   }
+  void Keys(const char* keys) { QTest::keySequence(window.get(), QKeySequence(keys)); }
 
   QCheckBox* AnimateCheck() const { return Named<QCheckBox>("AnimateCheck"); }
   QSpinBox* FramesSpin() const { return Named<QSpinBox>("FramesSpin"); }
@@ -74,10 +76,10 @@ TEST_F(AnimationPageTest, TheFourthPageTurnsAnimationOnAndThePreviewPlays) {
   EXPECT_NE(shown[5], shown[6]);
 
   // Undo takes the shine, then the animation away, and the preview stops.
-  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  Keys("Ctrl+Z");
   EXPECT_EQ(window->project().Animation.Shine, 0);
   EXPECT_FALSE(ShineCheck()->isChecked());
-  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  Keys("Ctrl+Z");
   EXPECT_FALSE(window->project().Animation.animated());
   EXPECT_FALSE(AnimateCheck()->isChecked());
   EXPECT_FALSE(Player()->isActive());
@@ -113,7 +115,7 @@ TEST_F(AnimationPageTest, ALayersMarqueeAndBlinkComeFromThePageAndADragWorksOnTh
   for (int i = 0; i < 4; ++i) Step();
   ASSERT_EQ(window->shownFrame(), 6);
   EXPECT_EQ(LogoLeftOnRow(5), -1);
-  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  Keys("Ctrl+Z");
   EXPECT_EQ(LayerAt(0).Motion.BlinkTo, 100);
   EXPECT_EQ(BlinkToSpin()->value(), 100);
 }
@@ -140,7 +142,7 @@ TEST_F(AnimationPageTest, SaveAnimatedUserbarWritesEveryFrame) {
     SCOPED_TRACE(c.typed);
     ui.asked.clear();
     ui.files = {{target / c.typed, c.filter}};
-    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    Keys("Ctrl+Shift+E");
     ASSERT_EQ(ui.asked.size(), 2u);
     EXPECT_EQ(ui.asked[0].text, "Animated GIF (*.gif)|*.gif|Animated PNG (*.png)|*.png");
     EXPECT_EQ(ui.asked[1].text, "The image was saved successfully.");

@@ -227,9 +227,9 @@ class GifReader {
         if (!ReadExtension()) return EndAtDamage(kCutShort);
         continue;
       }
-      if (result_.frames.size() >= kMaxAnimationFrames)
+      if (result_.frames.size() >= kMaxPictureFrames)
         return AnimatedFailure(ImageLoadError::TooLarge,
-                               "the animation has more than " + std::to_string(kMaxAnimationFrames) + " frames");
+                               "the animation has more than " + std::to_string(kMaxPictureFrames) + " frames");
       if (DGifGetImageDesc(gif_) == GIF_ERROR) {
         if (gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return OutOfMemory();
         // giflib says "read failed" for a bad minimum code size too.

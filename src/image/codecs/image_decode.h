@@ -39,7 +39,7 @@ ImageLoadResult DecodeImage(std::span<const std::uint8_t> bytes) noexcept;
 ImageLoadResult LoadImageFile(const std::string& path) noexcept;
 
 // The most frames an animation may have; a GIF with more is refused as TooLarge.
-inline constexpr std::size_t kMaxAnimationFrames = 1024;
+inline constexpr std::size_t kMaxPictureFrames = 1024;
 
 // Every frame of an animated picture, each composed onto the logical screen as a viewer shows it
 // (disposal methods 0-3 and transparency honoured), 32-bit straight alpha. A still picture of any
@@ -47,7 +47,7 @@ inline constexpr std::size_t kMaxAnimationFrames = 1024;
 // read as 100 ms, as browsers show them.
 //
 // Limits, each refused as TooLarge: the screen by ImageSizeAllowed; at most
-// kMaxAnimationFrames frames; the frames together (frames x screen area, and
+// kMaxPictureFrames frames; the frames together (frames x screen area, and
 // the frames' own areas added up) at most kMaxImagePixels pixels, so an
 // animation never costs more memory than the largest still picture.
 // Frames reaching outside the screen are clipped to it; only the first frame
