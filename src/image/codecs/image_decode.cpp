@@ -73,7 +73,6 @@ AnimatedImageLoadResult AnimatedFrom(ImageLoadResult&& still) {
   r.error = still.error;
   r.message = std::move(still.message);
   if (still.image) {
-    still.image->depth = 32;  // a 24-bit picture's alpha is 255 already
     r.frames.push_back(std::move(*still.image));
     r.delaysMs.push_back(0);
   }
