@@ -15,7 +15,8 @@ Image Filled(Pixel pixel) {
 
 }  // namespace
 
-LayerHitMap::LayerHitMap(const Project& project, int frame) : ids_(static_cast<std::size_t>(kUserbarWidth) * kUserbarHeight) {
+LayerHitMap::LayerHitMap(const Project& project, int frame)
+    : ids_(static_cast<std::size_t>(kUserbarWidth) * kUserbarHeight) {
   // A layer paints a pixel when drawing it over black or over white leaves a
   // trace there: a colour that matches one background cannot match both.
   const Image black = Filled({0, 0, 0, 255}), white = Filled({255, 255, 255, 255});
