@@ -48,8 +48,12 @@ AnimationPage::AnimationPage(QWidget* parent) : QWidget(parent) {
   auto* delayCaption = Caption(this, tr("Each frame shows for:"), 150, 36, 140);
   delaySpin_ = Spin(this, "FrameDelaySpin", 292, 35, 95, kMinFrameDelay, kMaxFrameDelay, tr(" ms"));
   delaySpin_->setSingleStep(10);
-  cycleLabel_ = Caption(this, {}, 12, 62, 375);
+  cycleLabel_ = Caption(this, {}, 12, 62, 260);
   cycleLabel_->setObjectName("CycleLabel");
+  cycleLabel_->setWordWrap(true);
+  auto* colorsCaption = Caption(this, tr("GIF colours:"), 275, 62, 75);
+  colorsSpin_ = Spin(this, "GifColorsSpin", 342, 61, 45, kMinGifColors, kMaxGifColors, {});
+  colorsSpin_->setToolTip(tr("The most colours the animated GIF may use: fewer make a smaller file"));
   Separator(this, 85);
 
   shineCheck_ = new QCheckBox(tr("Shine sweep: a soft band of light crosses the bar"), this);
@@ -90,6 +94,7 @@ AnimationPage::AnimationPage(QWidget* parent) : QWidget(parent) {
   hint->setWordWrap(true);
 
   animationControls_ = {framesCaption,       framesSpin_,           delayCaption,  delaySpin_,   cycleLabel_,
+                        colorsCaption,       colorsSpin_,
                         shineCheck_,         shineColorButton_,     widthCaption,  shineWidthSpin_,
                         transparencyCaption, shineTransparencyBar_, layerCaption,  layerCombo_,  marqueeCaption,
                         marqueeCombo_,       blinkCaption,          blinkFromSpin_, blinkToCaption, blinkToSpin_};
@@ -103,7 +108,7 @@ AnimationPage::AnimationPage(QWidget* parent) : QWidget(parent) {
     UpdateEnabled();
     emit changed();
   });
-  for (QSpinBox* spin : {framesSpin_, delaySpin_, shineWidthSpin_})
+  for (QSpinBox* spin : {framesSpin_, delaySpin_, shineWidthSpin_, colorsSpin_})
     connect(spin, &QSpinBox::valueChanged, this, [this] {
       UpdateCycleText();
       emit changed();
@@ -123,7 +128,7 @@ void AnimationPage::show(const Project& project, std::optional<LayerId> select) 
   const AnimationSettings& a = project.Animation;
   {
     const QSignalBlocker b1(animateCheck_), b2(framesSpin_), b3(delaySpin_), b4(shineCheck_), b5(shineWidthSpin_),
-        b6(shineTransparencyBar_);
+        b6(shineTransparencyBar_), b7(colorsSpin_);
     animateCheck_->setChecked(a.animated());
     framesSpin_->setValue(a.animated() ? a.Frames : kDefaultAnimationFrames);
     delaySpin_->setValue(a.FrameDelay);
@@ -131,6 +136,7 @@ void AnimationPage::show(const Project& project, std::optional<LayerId> select) 
     shineWidthSpin_->setValue(a.ShineWidth);
     shineTransparencyBar_->setValue(a.ShineTransparency);
     shineColor_ = a.ShineColor;
+    colorsSpin_->setValue(a.Colors);
   }
   {
     // The layers top first, as the layer list shows them.
@@ -159,6 +165,7 @@ void AnimationPage::applyTo(Project& project) const {
   a.ShineWidth = shineWidthSpin_->value();
   a.ShineTransparency = shineTransparencyBar_->value();
   a.ShineColor = shineColor_;
+  a.Colors = colorsSpin_->value();
 }
 
 std::optional<LayerId> AnimationPage::chosenLayer() const {
@@ -212,7 +219,7 @@ void AnimationPage::UpdateEnabled() {
 void AnimationPage::UpdateCycleText() {
   const double seconds = framesSpin_->value() * delaySpin_->value() / 1000.0;
   //: %1 frames, %2 seconds.
-  cycleLabel_->setText(tr("One cycle of %1 frames lasts %2 s, then it starts again.")
+  cycleLabel_->setText(tr("One cycle of %1 frames lasts %2 s.")
                            .arg(framesSpin_->value())
                            .arg(seconds, 0, 'f', 2));
 }

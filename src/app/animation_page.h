@@ -62,6 +62,7 @@ class AnimationPage : public QWidget {
   QSpinBox* framesSpin_ = nullptr;
   QSpinBox* delaySpin_ = nullptr;
   QLabel* cycleLabel_ = nullptr;
+  QSpinBox* colorsSpin_ = nullptr;
   QCheckBox* shineCheck_ = nullptr;
   QPushButton* shineColorButton_ = nullptr;
   QSpinBox* shineWidthSpin_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 
 #include <optional>
@@ -10,7 +11,9 @@
 #include "dialogs/text_layer_dialog.h"
 #include "model/effects.h"
 #include "model/project.h"
+#include "render/animation_fit.h"
 #include "render/animation_frames.h"
+#include "render/export_files.h"
 #include "render/compositor.h"
 #include "render/layer_hit_map.h"
 #include "storage/app_settings.h"
@@ -152,6 +155,16 @@ class EditorController {
   void setLayerMotion(std::optional<LayerId> id, const LayerMotion& motion);
   // Asks for a file and writes the animation as GIF or APNG.
   void exportAnimation();
+
+  // The export window's commands. What every file is made of, from the
+  // frames of the last render.
+  ExportSource exportSource();
+  // Asks where and writes `bytes`, a file of that kind.
+  void saveExportFile(ExportKind kind, const QByteArray& bytes);
+  void copyExportFile(ExportKind kind, const QByteArray& bytes);
+  // Fits the animated GIF under `budget` bytes as one step of the history,
+  // and says what changed.
+  FitResult fitAnimation(std::size_t budget);
 
  private:
   LayerBase* Layer(std::optional<LayerId> id);

@@ -16,6 +16,7 @@
 
 #include "app/animation_page.h"
 #include "app/background_page.h"
+#include "app/export_window.h"
 #include "app/general_page.h"
 #include "app/layers_page.h"
 #include "app/magnifier_window.h"
@@ -190,11 +191,30 @@ void MainWindow::ToggleMagnifier() {
   magnifier_->open();
 }
 
+void MainWindow::ToggleExportWindow() {
+  if (exportWindow_ == nullptr) {
+    exportWindow_ = new ExportWindow(this, [this] { return controller_.exportSource(); }, env().data.DataFolder);
+    exportWindow_->addActions(actions());
+    connect(exportWindow_, &ExportWindow::saveClicked, this,
+            [this](ExportKind kind, const QByteArray& bytes) { controller_.saveExportFile(kind, bytes); });
+    connect(exportWindow_, &ExportWindow::copyClicked, this,
+            [this](ExportKind kind, const QByteArray& bytes) { controller_.copyExportFile(kind, bytes); });
+    connect(exportWindow_, &ExportWindow::fitClicked, this,
+            [this](std::size_t budget) { controller_.fitAnimation(budget); });
+  }
+  if (exportWindow_->isVisible()) {
+    exportWindow_->close();
+    return;
+  }
+  exportWindow_->open();
+}
+
 void MainWindow::showTitle(const std::string& title) { setWindowTitle(Ui(title)); }
 
 void MainWindow::showPreview(const Image&) {
   UpdatePlayer();
   ShowFrame();
+  if (exportWindow_ != nullptr) exportWindow_->projectChanged();
 }
 
 void MainWindow::UpdatePlayer() {

@@ -15,6 +15,7 @@ namespace tsw {
 
 class AnimationPage;
 class BackgroundPage;
+class ExportWindow;
 class GeneralPage;
 class LayersPage;
 class LayerDrag;
@@ -51,6 +52,9 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void AboutCommand();
   // Opens the magnifier, or closes it when it is open.
   void ToggleMagnifier();
+  // The same for the export window.
+  void ToggleExportWindow();
+  ExportWindow* exportWindow() const { return exportWindow_; }
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.
@@ -119,6 +123,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   PreviewLabel* previewView_ = nullptr;
   LayerDrag* previewDrag_ = nullptr;
   MagnifierWindow* magnifier_ = nullptr;  // made when first opened
+  ExportWindow* exportWindow_ = nullptr;  // made when first opened
   LayerDrag* magnifierDrag_ = nullptr;
   QList<QAbstractSlider*> sliders_;  // every slider of the pages
   bool quitFlag_ = false;

@@ -40,6 +40,7 @@ void MainWindow::BuildMenuBar() {
   connect(Item(file, tr("Copy userbar\tCtrl+Shift+C")), &QAction::triggered, this, [this] { CopyUserbar(); });
   connect(Item(file, tr("Save animated userbar…\tCtrl+Shift+E")), &QAction::triggered, this,
           [this] { ExportAnimation(); });
+  connect(Item(file, tr("Export window\tF3")), &QAction::triggered, this, [this] { ToggleExportWindow(); });
   if (!env().recent.empty()) {
     file->addSeparator();
     QMenu* recent = file->addMenu(tr("Recent projects"));
@@ -97,6 +98,7 @@ void MainWindow::RegisterShortcuts() {
          controller_.redo();
        }},
       {"F2", [this] { ToggleMagnifier(); }},
+      {"F3", [this] { ToggleExportWindow(); }},
   };
   for (const auto& shortcut : shortcuts) {
     auto* action = new QAction(this);

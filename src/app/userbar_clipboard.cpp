@@ -8,22 +8,22 @@
 namespace tsw {
 namespace {
 
-const QString kPngType = QStringLiteral("image/png");
 const QString kPictureType = QStringLiteral("application/x-qt-image");
 
 }  // namespace
 
-UserbarMimeData::UserbarMimeData(QByteArray png) : png_(std::move(png)), picture_(QImage::fromData(png_, "PNG")) {
-  formats_ << kPngType;
+UserbarMimeData::UserbarMimeData(QByteArray file, QString mimeType)
+    : file_(std::move(file)), type_(std::move(mimeType)), picture_(QImage::fromData(file_)) {
+  formats_ << type_;
   for (const QByteArray& type : QImageWriter::supportedMimeTypes())
-    if (const QString name = QString::fromLatin1(type); name != kPngType) formats_ << name;
+    if (const QString name = QString::fromLatin1(type); name != type_) formats_ << name;
 }
 
 QStringList UserbarMimeData::formats() const { return formats_; }
 
 QVariant UserbarMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
   if (mimeType == kPictureType) return picture_;
-  if (mimeType == kPngType) return png_;
+  if (mimeType == type_) return file_;
   if (!formats_.contains(mimeType) || picture_.isNull()) return QMimeData::retrieveData(mimeType, type);
   const QList<QByteArray> writers = QImageWriter::imageFormatsForMimeType(mimeType.toLatin1());
   if (writers.isEmpty()) return {};
@@ -35,8 +35,10 @@ QVariant UserbarMimeData::retrieveData(const QString& mimeType, QMetaType type) 
   return bytes;
 }
 
-bool PutUserbarOnClipboard(const QByteArray& png) {
-  auto* data = new UserbarMimeData(png);
+bool PutUserbarOnClipboard(const QByteArray& png) { return PutUserbarOnClipboard(png, QStringLiteral("image/png")); }
+
+bool PutUserbarOnClipboard(const QByteArray& file, const QString& mimeType) {
+  auto* data = new UserbarMimeData(file, mimeType);
   if (data->imageData().isNull()) {
     delete data;
     return false;

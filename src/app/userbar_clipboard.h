@@ -14,7 +14,10 @@ namespace tsw {
 // formats (imageData() still gives it) and each format is made here.
 class UserbarMimeData : public QMimeData {
  public:
-  explicit UserbarMimeData(QByteArray png);
+  explicit UserbarMimeData(QByteArray png) : UserbarMimeData(std::move(png), QStringLiteral("image/png")) {}
+  // Any file of the userbar under its type ("image/gif", "image/jpeg"...),
+  // byte for byte; the other formats show its (first) picture.
+  UserbarMimeData(QByteArray file, QString mimeType);
 
   QStringList formats() const override;
 
@@ -22,7 +25,8 @@ class UserbarMimeData : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
  private:
-  QByteArray png_;
+  QByteArray file_;
+  QString type_;
   QImage picture_;
   QStringList formats_;
 };
@@ -30,5 +34,7 @@ class UserbarMimeData : public QMimeData {
 // Puts the userbar's PNG file on the system clipboard. False when the bytes
 // are no picture.
 bool PutUserbarOnClipboard(const QByteArray& png);
+// The same for a file of any type.
+bool PutUserbarOnClipboard(const QByteArray& file, const QString& mimeType);
 
 }  // namespace tsw

@@ -116,6 +116,7 @@ inline constexpr int kMinAnimationFrames = 2, kMaxAnimationFrames = 120;
 inline constexpr int kMinFrameDelay = 20, kMaxFrameDelay = 5000;
 inline constexpr int kMinShineWidth = 2, kMaxShineWidth = 120;
 inline constexpr int kDefaultAnimationFrames = 12;
+inline constexpr int kMinGifColors = 2, kMaxGifColors = 256;
 struct AnimationSettings {
   int Frames = 0;
   int FrameDelay = 100;  // milliseconds each frame shows
@@ -125,6 +126,9 @@ struct AnimationSettings {
   RgbColor ShineColor = kWhite;
   int ShineWidth = 20;          // pixels
   int ShineTransparency = 110;  // 0 opaque .. 255 invisible, as the layers count it
+  // The most colours an animated GIF's palette may hold; fewer make a
+  // smaller file. Text and border colours stay exact whatever the count.
+  int Colors = kMaxGifColors;
 
   bool animated() const { return Frames >= kMinAnimationFrames; }
   friend bool operator==(const AnimationSettings&, const AnimationSettings&) = default;

@@ -27,14 +27,18 @@ std::vector<RgbColor> ExactColors(const Project& project) {
   return colors;
 }
 
+GifOptions GifOptionsFor(const Project& project, GifOptions options) {
+  options.maxColors = std::min(options.maxColors, std::clamp(project.Animation.Colors, kMinGifColors, kMaxGifColors));
+  for (const RgbColor c : ExactColors(project)) options.exactColors.push_back(c);
+  return options;
+}
+
 std::vector<std::uint8_t> EncodeUserbarAnimation(Project& project, EffectCatalogs& catalogs, AnimationFormat format,
                                                  const GifOptions& options, GifReport* report) {
   const std::vector<Image> frames = RenderAnimationFrames(project, catalogs);
   const int delay = project.Animation.FrameDelay;
   if (format == AnimationFormat::Apng) return EncodeApng(frames, delay);
-  GifOptions withExact = options;
-  for (const RgbColor c : ExactColors(project)) withExact.exactColors.push_back(c);
-  return EncodeAnimatedGif(frames, delay, withExact, report);
+  return EncodeAnimatedGif(frames, delay, GifOptionsFor(project, options), report);
 }
 
 }  // namespace tsw

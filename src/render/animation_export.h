@@ -22,6 +22,10 @@ std::string ApplyAnimationExtension(const std::string& path, AnimationFormat for
 // The colours a palette must keep exact: the text layers' and the border's.
 std::vector<RgbColor> ExactColors(const Project& project);
 
+// The GIF palette's limits for the project: its colour count and the exact
+// colours, on top of `options`.
+GifOptions GifOptionsFor(const Project& project, GifOptions options = {});
+
 // Every frame of the userbar, encoded; empty when the encoder fails. A
 // still userbar gives a file of one frame.
 std::vector<std::uint8_t> EncodeUserbarAnimation(Project& project, EffectCatalogs& catalogs, AnimationFormat format,

@@ -69,6 +69,7 @@ AnimationSettings ReadAnimation(SettingsFile& file) {
   a.ShineColor = static_cast<RgbColor>(ReadNumberOr(file, "ShineColor", static_cast<std::int32_t>(a.ShineColor)));
   a.ShineWidth = std::clamp(ReadNumberOr(file, "ShineWidth", a.ShineWidth), kMinShineWidth, kMaxShineWidth);
   a.ShineTransparency = std::clamp(ReadNumberOr(file, "ShineTransparency", a.ShineTransparency), 0, 255);
+  a.Colors = std::clamp(ReadNumberOr(file, "Colors", a.Colors), kMinGifColors, kMaxGifColors);
   return a;
 }
 
@@ -82,6 +83,7 @@ void WriteAnimation(SettingsFile& file, const AnimationSettings& a) {
   file.WriteValue("ShineColor", Num(a.ShineColor));
   file.WriteValue("ShineWidth", Num(a.ShineWidth));
   file.WriteValue("ShineTransparency", Num(a.ShineTransparency));
+  if (a.Colors != kMaxGifColors) file.WriteValue("Colors", Num(a.Colors));
 }
 
 TextLayer ReadTextLayer(const SettingsFile& file, LayerIdRegistry& ids, int fontDpi) {
