@@ -8,7 +8,7 @@
 # Usage: tools/take_help_screenshots.sh BUILD_DIR
 #
 # Builds nothing. Needs Xvfb, openbox, xdotool, xwininfo, xprop and
-# ImageMagick (import, convert), and unshare. The editor runs with a scratch
+# ImageMagick (import, convert, compare), and unshare. The editor runs with a scratch
 # HOME and XDG folders, so no real settings, recent list or file association
 # is touched.
 # Look at every picture before committing it.
@@ -26,7 +26,7 @@ for program in tsw tsw-render; do
   [[ -x "$bin/$program" ]] || { echo "$bin/$program is missing: build first" >&2; exit 1; }
 done
 missing=()
-for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
+for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
