@@ -8,9 +8,10 @@
 # Usage: tools/take_help_screenshots.sh BUILD_DIR
 #
 # Builds nothing. Needs Xvfb, openbox, xdotool, xwininfo, xprop and
-# ImageMagick (import, convert, compare), and unshare. The editor runs with a scratch
-# HOME and XDG folders, so no real settings, recent list or file association
-# is touched.
+# ImageMagick (import, convert, compare), and unshare. The editor runs with
+# a scratch HOME and XDG folders, so no real settings, recent list or file
+# association is touched. The build must have copied the examples beside
+# the programs.
 # Look at every picture before committing it.
 set -euo pipefail
 
