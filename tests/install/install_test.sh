@@ -32,9 +32,10 @@ expected=(
   lib/tandrel-stripewright/tsw-help.html lib/tandrel-stripewright/tsw-help-images/main-general.png
   share/tandrel-stripewright/Glows share/tandrel-stripewright/Scanlines share/tandrel-stripewright/Highlights
   share/tandrel-stripewright/tsw-help.html share/tandrel-stripewright/tsw-help-images/main-general.png
+  share/tandrel-stripewright/tsw-help-images/animated-userbar.gif
   share/doc/tandrel-stripewright/copyright share/doc/tandrel-stripewright/changelog.gz
   share/doc/tandrel-stripewright/examples/night-owl.tsw share/tandrel-stripewright/examples/guild-crest.png
-  lib/tandrel-stripewright/examples/guild-crest.png
+  lib/tandrel-stripewright/examples/guild-crest.png lib/tandrel-stripewright/examples/arcade-star.gif
   share/applications/com.tandrel.Stripewright.desktop
   share/mime/packages/com.tandrel.Stripewright.xml
   share/metainfo/com.tandrel.Stripewright.metainfo.xml
