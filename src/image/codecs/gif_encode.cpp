@@ -118,33 +118,65 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
   return out;
 }
 
-// Orders the palette so that the colours the later frames draw come first:
-// a frame whose indices all lie low is coded with shorter codes.
+// Orders the palette so that many later frames draw only with low indices:
+// such a frame is coded with a smaller code size, which shortens every code.
+// Starting from the transparency entry, frames join the low part greedily,
+// fewest new colours first, while the part fits 4, then 8, ..., 128 entries.
 void OrderPalette(IndexedFrames& f, int width, int height) {
   const std::size_t n = f.palette.size();
-  std::vector<std::uint32_t> frameUses(n, 0);
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::vector<std::uint64_t> pixelUses(n, 0);
-  std::vector<std::uint8_t> seen(n);
+  std::vector<std::vector<std::uint8_t>> uses;  // per later frame: which entries its changed pixels draw
   for (std::size_t i = 1; i < f.frames.size(); ++i) {
-    std::fill(seen.begin(), seen.end(), 0);
+    std::vector<std::uint8_t> used(n, 0);
     const auto& a = f.frames[i - 1];
     const auto& b = f.frames[i];
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const std::size_t p = static_cast<std::size_t>(y) * width + x;
-        if (a[p] == b[p]) continue;
-        seen[b[p]] = 1;
-        ++pixelUses[b[p]];
-      }
-    for (std::size_t k = 0; k < n; ++k) frameUses[k] += seen[k];
-    if (f.transparent >= 0) ++frameUses[static_cast<std::size_t>(f.transparent)];
+    for (std::size_t p = 0; p < pixels; ++p) {
+      if (a[p] == b[p]) continue;
+      used[b[p]] = 1;
+      ++pixelUses[b[p]];
+    }
+    uses.push_back(std::move(used));
   }
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if (a == f.transparent || b == f.transparent) return a == f.transparent && b != f.transparent;
-    return frameUses[a] != frameUses[b] ? frameUses[a] > frameUses[b] : pixelUses[a] > pixelUses[b];
-  });
+
+  std::vector<int> order;
+  std::vector<std::uint8_t> placed(n, 0);
+  const auto place = [&](std::size_t k) {
+    if (placed[k]) return;
+    placed[k] = 1;
+    order.push_back(static_cast<int>(k));
+  };
+  if (f.transparent >= 0) place(static_cast<std::size_t>(f.transparent));
+  std::vector<std::uint8_t> joined(uses.size(), 0);
+  std::vector<std::size_t> fresh;
+  for (std::size_t limit = 4; limit <= 128 && limit < n; limit *= 2) {
+    for (;;) {
+      std::size_t pick = uses.size(), pickNew = 0;
+      for (std::size_t i = 0; i < uses.size(); ++i) {
+        if (joined[i]) continue;
+        std::size_t added = 0;
+        for (std::size_t k = 0; k < n; ++k) added += uses[i][k] && !placed[k];
+        if (order.size() + added <= limit && (pick == uses.size() || added < pickNew)) {
+          pick = i;
+          pickNew = added;
+        }
+      }
+      if (pick == uses.size()) break;
+      joined[pick] = 1;
+      fresh.clear();
+      for (std::size_t k = 0; k < n; ++k)
+        if (uses[pick][k] && !placed[k]) fresh.push_back(k);
+      std::stable_sort(fresh.begin(), fresh.end(),
+                       [&](std::size_t a, std::size_t b) { return pixelUses[a] > pixelUses[b]; });
+      for (std::size_t k : fresh) place(k);
+    }
+  }
+  std::vector<std::size_t> rest;
+  for (std::size_t k = 0; k < n; ++k)
+    if (!placed[k]) rest.push_back(k);
+  std::stable_sort(rest.begin(), rest.end(), [&](std::size_t a, std::size_t b) { return pixelUses[a] > pixelUses[b]; });
+  for (std::size_t k : rest) place(k);
+
   std::vector<std::uint8_t> newIndex(n);
   std::vector<RgbColor> palette(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -201,18 +233,26 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
   const auto consider = [&](CodedFrame candidate) {
     if (candidate.data.size() < best.data.size()) best = std::move(candidate);
   };
-  // Unchanged pixels either way, whichever extends the current string.
-  const int bits = std::max(2, BitsFor(std::max(maxIndex, transparent) + 1));
-  CodedFrame either{rect, transparent, bits, {}};
-  either.data = coder.Encode({pixels.data(), free.data(), count, transparent, bits});
-  consider(std::move(either));
+  // Unchanged pixels either way, whichever extends the current string. With
+  // a code size too small for an unchanged pixel's index, that pixel must be
+  // transparent; smaller code sizes pay off when few pixels are forced.
+  const int fewest = std::max(2, BitsFor(std::max(maxChanged, transparent) + 1));
+  const int most = std::max(2, BitsFor(std::max(maxIndex, transparent) + 1));
+  std::vector<std::uint8_t> limited(count), limitedFree(count);
+  for (int bits = fewest; bits <= most; ++bits) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool fits = pixels[i] < (1 << bits);
+      limited[i] = free[i] && !fits ? static_cast<std::uint8_t>(transparent) : pixels[i];
+      limitedFree[i] = free[i] && fits;
+    }
+    CodedFrame either{rect, transparent, bits, {}};
+    either.data = coder.Encode({limited.data(), limitedFree.data(), count, transparent, bits});
+    consider(std::move(either));
+  }
   // Unchanged pixels all transparent: long runs of one index.
-  std::vector<std::uint8_t> forced(pixels);
-  for (std::size_t i = 0; i < count; ++i)
-    if (free[i]) forced[i] = static_cast<std::uint8_t>(transparent);
-  const int forcedBits = std::max(2, BitsFor(std::max(maxChanged, transparent) + 1));
-  CodedFrame all{rect, transparent, forcedBits, {}};
-  all.data = coder.Encode({forced.data(), nullptr, count, -1, forcedBits});
+  for (std::size_t i = 0; i < count; ++i) limited[i] = free[i] ? static_cast<std::uint8_t>(transparent) : pixels[i];
+  CodedFrame all{rect, transparent, fewest, {}};
+  all.data = coder.Encode({limited.data(), nullptr, count, -1, fewest});
   consider(std::move(all));
   return best;
 }

@@ -37,18 +37,22 @@ class LzwCoder {
     std::size_t length = 0;
     int first = -1;
   };
-  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool* filled);
-  Match Longest(const LzwPixels& pixels, std::size_t pos, int prev, int pending);
+  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool lookAhead, bool* filled);
+  Match Longest(const LzwPixels& pixels, std::size_t pos, int prev, int pending, std::vector<int>* path);
   void Reset();
 
   std::vector<std::uint16_t> child_;  // [code * 256 + index] -> longer code, 0 for none
   std::vector<std::uint32_t> used_;   // the entries of child_ in use
-  struct Step {
+  // The search's tree of candidate strings and its work list.
+  struct Node {
     int code;
-    std::uint32_t depth;
+    std::size_t depth;
     int first;
+    int parent;
   };
-  std::vector<Step> stack_;
+  std::vector<Node> nodes_;
+  std::vector<int> stack_;
+  std::vector<int> path_;
 };
 
 }  // namespace tsw::codec

@@ -1,0 +1,430 @@
+// The animation encoders: every frame of the files they write, decoded again
+// (GIF with giflib and a small compositor here, APNG with apngdis), against
+// the frames they were given.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "image/codecs/animation_encode.h"
+#include "image/codecs/image_decode.h"
+#include "scratch_folder.h"
+
+namespace tsw {
+namespace {
+
+constexpr int kW = 350, kH = 19;
+constexpr RgbColor kInk = MakeRgb(255, 255, 240), kBorder = MakeRgb(10, 20, 30);
+
+// ---- frames made here ----
+
+std::uint8_t Channel(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// A bar like ours: a left-to-right gradient with a lighter top half and
+// darker odd rows, a soft white band sweeping across it from frame to frame,
+// optionally text-coloured letters and a border in colours that must stay
+// exact.
+std::vector<Image> ShineBar(int frames, bool lettersAndBorder) {
+  std::vector<Image> out;
+  for (int f = 0; f < frames; ++f) {
+    Image img(kW, kH, 32);
+    const double centre = -30 + (kW + 60.0) * f / frames;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double t = x / (kW - 1.0);
+        double r = 20 + 160 * t, g = 60 + 120 * t, b = 160 - 100 * t;
+        if (y < kH / 2) r += (255 - r) * 0.3, g += (255 - g) * 0.3, b += (255 - b) * 0.3;
+        if (y % 2) r *= 0.85, g *= 0.85, b *= 0.85;
+        const double d = (x + 0.5 - centre - 0.5 * (9 - y)) / 12;
+        if (d > -1 && d < 1) {
+          const double a = 0.6 * (1 - d * d) * (1 - d * d);
+          r += (255 - r) * a, g += (255 - g) * a, b += (255 - b) * a;
+        }
+        Pixel p{Channel(r), Channel(g), Channel(b), 255};
+        if (lettersAndBorder) {
+          if (y >= 5 && y <= 13 && x >= 40 && x < 200 && (x / 2 + y) % 3 == 0)
+            p = Pixel{RedOf(kInk), GreenOf(kInk), BlueOf(kInk), 255};
+          if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1)
+            p = Pixel{RedOf(kBorder), GreenOf(kBorder), BlueOf(kBorder), 255};
+        }
+        img.at(x, y) = p;
+      }
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
+// Five colours: stripes with a block that moves right, and (when `still`)
+// the block standing still from the middle frame on.
+std::vector<Image> FewColours(int frames, bool still) {
+  const Pixel colours[] = {{200, 0, 0, 255}, {0, 90, 0, 255}, {0, 0, 255, 255}, {250, 250, 250, 255}};
+  std::vector<Image> out;
+  for (int f = 0; f < frames; ++f) {
+    Image img(kW, kH, 32);
+    const int at = 20 + 25 * (still ? std::min(f, frames / 2) : f);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        img.at(x, y) = (x >= at && x < at + 12 && y > 3 && y < 15) ? Pixel{255, 220, 0, 255} : colours[(x / 7 + y / 5) % 4];
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
+// Exactly 256 colours: a moving block over a 16 x 16 grid of shades.
+std::vector<Image> ExactlyFullPalette(int frames) {
+  std::vector<Image> out;
+  for (int f = 0; f < frames; ++f) {
+    Image img(kW, kH, 32);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int k = (x + 3 * y) % 255;
+        img.at(x, y) = Pixel{std::uint8_t(k), std::uint8_t(255 - k), std::uint8_t(k / 2), 255};
+      }
+    for (int y = 2; y < 10; ++y)
+      for (int x = 30 * f; x < 30 * f + 10; ++x) img.at(x, y) = Pixel{255, 255, 255, 255};
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
+// 200 colours in no order at all: the coder's dictionary fills up.
+std::vector<Image> Noise(int frames) {
+  std::vector<Image> out;
+  std::uint32_t seed = 12345;
+  for (int f = 0; f < frames; ++f) {
+    Image img(kW, kH, 32);
+    for (Pixel& p : img.pixels) {
+      seed = seed * 1664525u + 1013904223u;
+      const int k = static_cast<int>(seed >> 24) % 200;
+      p = Pixel{std::uint8_t(k), std::uint8_t(k * 7), std::uint8_t(255 - k), 255};
+    }
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
+// ---- reading a GIF back ----
+
+struct MemoryReader {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t at = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* into, int wanted) {
+  auto* r = static_cast<MemoryReader*>(gif->UserData);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(wanted), r->bytes->size() - r->at);
+  std::memcpy(into, r->bytes->data() + r->at, n);
+  r->at += n;
+  return static_cast<int>(n);
+}
+
+struct GifImageInfo {
+  int left, top, width, height;
+  int delay;        // hundredths of a second
+  int transparent;
+};
+
+struct DecodedGif {
+  bool ok = false;
+  bool loopsForever = false;
+  std::vector<GifImageInfo> images;
+  std::vector<Image> shown;  // the picture on screen after each image
+};
+
+// Composes every image over the one before, honouring each image's disposal
+// and transparent index, as a browser shows them.
+DecodedGif DecodeGif(const std::vector<std::uint8_t>& bytes) {
+  DecodedGif out;
+  MemoryReader reader{&bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&reader, ReadGifBytes, &error);
+  if (!gif) return out;
+  if (DGifSlurp(gif) != GIF_OK || !gif->SColorMap) {
+    DGifCloseFile(gif, &error);
+    return out;
+  }
+  Image canvas(gif->SWidth, gif->SHeight, 32);
+  for (Pixel& p : canvas.pixels) p = Pixel{0, 0, 0, 0};
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& s = gif->SavedImages[i];
+    for (int e = 0; e + 1 < s.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& b = s.ExtensionBlocks[e];
+      const ExtensionBlock& next = s.ExtensionBlocks[e + 1];
+      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 &&
+          next.ByteCount == 3 && next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0)
+        out.loopsForever = true;
+    }
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif, i, &gcb);
+    const GifImageDesc& d = s.ImageDesc;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    const Image before = canvas;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = s.RasterBits[y * d.Width + x];
+        if (index == gcb.TransparentColor) continue;
+        const GifColorType c = index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
+        canvas.at(d.Left + x, d.Top + y) = Pixel{c.Red, c.Green, c.Blue, 255};
+      }
+    out.images.push_back({d.Left, d.Top, d.Width, d.Height, gcb.DelayTime, gcb.TransparentColor});
+    out.shown.push_back(canvas);
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) canvas.at(d.Left + x, d.Top + y) = Pixel{0, 0, 0, 0};
+    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+      canvas = before;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  out.ok = true;
+  return out;
+}
+
+// The picture on screen at each multiple of `step` hundredths: what a viewer
+// shows for frame k at time k * step.
+std::vector<Image> OnTimeline(const DecodedGif& gif, int step) {
+  std::vector<Image> frames;
+  for (std::size_t i = 0; i < gif.images.size(); ++i) {
+    EXPECT_EQ(gif.images[i].delay % step, 0) << "image " << i << " leaves the frames' timeline";
+    for (int t = 0; t < gif.images[i].delay; t += step) frames.push_back(gif.shown[i]);
+  }
+  return frames;
+}
+
+double PsnrRgb(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const Pixel p = a.pixels[i], q = b.pixels[i];
+    sum += (p.r - q.r) * (p.r - q.r) + (p.g - q.g) * (p.g - q.g) + (p.b - q.b) * (p.b - q.b);
+  }
+  if (sum == 0) return std::numeric_limits<double>::infinity();
+  return 10 * std::log10(255.0 * 255.0 * 3.0 * static_cast<double>(a.pixels.size()) / sum);
+}
+
+bool SameRgb(Pixel a, Pixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+bool SamePicture(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height &&
+         std::equal(a.pixels.begin(), a.pixels.end(), b.pixels.begin(), b.pixels.end(), SameRgb);
+}
+
+// ---- GIF ----
+
+struct GifCase {
+  const char* name;
+  std::vector<Image> frames;
+  int delayMs;
+  GifOptions options;
+  bool exact;
+  bool onlyBandsChange;  // every image after the first narrower than the bar
+};
+
+std::vector<GifCase> GifCases() {
+  std::vector<GifCase> cases;
+  cases.push_back({"few colours", FewColours(12, false), 80, {}, true, true});
+  cases.push_back({"few colours, a still end folded into delays", FewColours(10, true), 120, {}, true, true});
+  cases.push_back({"exactly 256 colours", ExactlyFullPalette(8), 50, {}, true, true});
+  cases.push_back({"noise", Noise(3), 100, {}, true, false});
+  cases.push_back({"shine sweep, 12 frames", ShineBar(12, false), 100, {}, false, true});
+  cases.push_back({"shine sweep, 24 frames, letters and border exact", ShineBar(24, true), 40,
+                   {256, {kInk, kBorder | 0xFF000000u}}, false, true});
+  cases.push_back({"shine sweep in 32 colours", ShineBar(6, true), 2000, {32, {kInk, kBorder}}, false, true});
+  cases.push_back({"one frame", FewColours(1, false), 20, {}, true, false});
+  return cases;
+}
+
+TEST(AnimatedGif, EveryFrameDecodesOnItsTime) {
+  for (const GifCase& c : GifCases()) {
+    SCOPED_TRACE(c.name);
+    GifReport report;
+    const std::vector<std::uint8_t> file = EncodeAnimatedGif(c.frames, c.delayMs, c.options, &report);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
+    const DecodedGif gif = DecodeGif(file);
+    ASSERT_TRUE(gif.ok);
+    EXPECT_TRUE(gif.loopsForever);
+    const int step = (c.delayMs + 5) / 10;
+    const std::vector<Image> shown = OnTimeline(gif, step);
+    ASSERT_EQ(shown.size(), c.frames.size());
+
+    EXPECT_EQ(report.exact, c.exact);
+    EXPECT_LE(report.paletteColors, c.options.maxColors);
+    double worst = std::numeric_limits<double>::infinity();
+    for (std::size_t f = 0; f < shown.size(); ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      const Image& in = c.frames[f];
+      for (std::size_t i = 0; i < in.pixels.size(); ++i) {
+        ASSERT_EQ(shown[f].pixels[i].a, 255) << "a hole at pixel " << i;
+        if (c.exact) {
+          ASSERT_TRUE(SameRgb(shown[f].pixels[i], in.pixels[i])) << "pixel " << i;
+          continue;
+        }
+        for (RgbColor e : c.options.exactColors) {
+          if (SameRgb(in.pixels[i], Pixel{RedOf(e), GreenOf(e), BlueOf(e), 255})) {
+            ASSERT_TRUE(SameRgb(shown[f].pixels[i], in.pixels[i])) << "exact colour lost at pixel " << i;
+          }
+        }
+      }
+      worst = std::min(worst, PsnrRgb(shown[f], in));
+    }
+    if (!c.exact) {
+      EXPECT_GE(worst, c.options.maxColors >= 256 ? 40.0 : 25.0);
+      EXPECT_NEAR(report.worstPsnr, worst, 1e-6);
+    } else {
+      EXPECT_EQ(report.worstPsnr, std::numeric_limits<double>::infinity());
+    }
+    if (c.onlyBandsChange) {
+      for (std::size_t i = 1; i < gif.images.size(); ++i) EXPECT_LT(gif.images[i].width, kW) << "image " << i;
+    }
+  }
+}
+
+TEST(AnimatedGif, UnchangedFramesStretchTheDelayBefore) {
+  // Frames 5..9 equal frame 5: one image holds for six frames' time.
+  const std::vector<Image> frames = FewColours(10, true);
+  const DecodedGif gif = DecodeGif(EncodeAnimatedGif(frames, 120));
+  ASSERT_TRUE(gif.ok);
+  std::vector<int> delays;
+  for (const auto& i : gif.images) delays.push_back(i.delay);
+  EXPECT_EQ(delays, (std::vector<int>{12, 12, 12, 12, 12, 60}));
+}
+
+TEST(AnimatedGif, RefusesWhatItCannotWrite) {
+  std::vector<Image> mixed = FewColours(3, false);
+  mixed[1] = Image(kW - 1, kH, 32);
+  Image broken(kW, kH, 32);
+  broken.pixels.pop_back();
+  const struct {
+    const char* name;
+    std::vector<Image> frames;
+    int delayMs;
+  } cases[] = {
+      {"no frames", {}, 100},
+      {"frames of different sizes", mixed, 100},
+      {"an empty frame", {Image()}, 100},
+      {"a frame missing pixels", {broken}, 100},
+      {"no delay", FewColours(2, false), 0},
+      {"a delay beyond 16 bits of milliseconds", FewColours(2, false), 70000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(EncodeAnimatedGif(c.frames, c.delayMs).empty());
+    EXPECT_TRUE(EncodeApng(c.frames, c.delayMs).empty());
+  }
+}
+
+// ---- APNG ----
+
+struct Disassembled {
+  bool ok = false;
+  std::vector<Image> frames;
+  std::vector<std::string> delays;  // "delay=N/D" as apngdis writes them
+};
+
+Disassembled RunApngdis(const std::vector<std::uint8_t>& file) {
+  Disassembled out;
+  test::ScratchFolder folder;
+  const std::string path = folder / "bar.png";
+  test::WriteFileBytes(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  const std::string log = folder / "log.txt";
+  const std::string command = "cd '" + folder.path().string() + "' && apngdis bar.png frame >'" + log + "' 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << test::ReadFileText(log);
+    return out;
+  }
+  const std::string said = test::ReadFileText(log);
+  EXPECT_NE(said.find("all done"), std::string::npos) << said;
+  EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+  // frame1.png .. frame9.png, or frame01.png .. with more frames: as many
+  // digits as the count has.
+  for (int digits = 1; digits <= 3 && out.frames.empty(); ++digits) {
+    for (int i = 1;; ++i) {
+      std::string number = std::to_string(i);
+      if (static_cast<int>(number.size()) > digits) break;
+      number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
+      const std::string png = folder / ("frame" + number + ".png");
+      if (!std::filesystem::exists(png)) break;
+      ImageLoadResult loaded = LoadImageFile(png);
+      if (!loaded.image) return out;
+      out.frames.push_back(std::move(*loaded.image));
+      std::string delay = test::ReadFileText(folder / ("frame" + number + ".txt"));
+      while (!delay.empty() && (delay.back() == '\n' || delay.back() == '\r')) delay.pop_back();
+      out.delays.push_back(delay);
+    }
+  }
+  out.ok = true;
+  return out;
+}
+
+TEST(Apng, EveryFrameSplitsOutExactly) {
+  const struct {
+    const char* name;
+    std::vector<Image> frames;
+    int delayMs;
+    std::uint8_t colourType;  // 3 palette, 2 RGB
+  } cases[] = {
+      {"few colours", FewColours(12, false), 80, 3},
+      {"exactly 256 colours", ExactlyFullPalette(8), 50, 3},
+      {"shine sweep with letters", ShineBar(12, true), 100, 2},
+      {"one frame", ShineBar(1, false), 20, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> file = EncodeApng(c.frames, c.delayMs);
+    ASSERT_GT(file.size(), 33u);
+    EXPECT_EQ(file[25], c.colourType);  // IHDR's colour type
+    const std::string text(file.begin(), file.end());
+    EXPECT_LT(text.find("acTL"), text.find("IDAT"));
+    const std::size_t actl = text.find("acTL");
+    EXPECT_EQ(file[actl + 7], c.frames.size());                         // num_frames (all differ)
+    EXPECT_EQ(std::memcmp(file.data() + actl + 8, "\0\0\0\0", 4), 0);  // num_plays: forever
+    const Disassembled split = RunApngdis(file);
+    ASSERT_TRUE(split.ok);
+    ASSERT_EQ(split.frames.size(), c.frames.size());
+    for (std::size_t f = 0; f < c.frames.size(); ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      EXPECT_EQ(split.delays[f], "delay=" + std::to_string(c.delayMs) + "/1000");
+      ASSERT_EQ(split.frames[f].width, kW);
+      for (std::size_t i = 0; i < c.frames[f].pixels.size(); ++i)
+        ASSERT_TRUE(SameRgb(split.frames[f].pixels[i], c.frames[f].pixels[i]) && split.frames[f].pixels[i].a == 255)
+            << "pixel " << i;
+    }
+  }
+}
+
+TEST(Apng, LaterFramesStoreTheChangedRectangleAndStillFramesStretchTheDelay) {
+  const std::vector<Image> frames = FewColours(10, true);
+  const std::vector<std::uint8_t> file = EncodeApng(frames, 120);
+  // From each fcTL: width, height, x, delay numerator and denominator.
+  std::vector<std::vector<std::uint32_t>> controls;
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) | (std::uint32_t{file[at + 2]} << 8) |
+           file[at + 3];
+  };
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = be32(at);
+    if (std::memcmp(file.data() + at + 4, "fcTL", 4) == 0)
+      controls.push_back({be32(at + 12), be32(at + 16), be32(at + 20), be32(at + 28) >> 16, be32(at + 28) & 0xFFFF});
+    at += 12 + length;
+  }
+  ASSERT_EQ(controls.size(), 6u);
+  EXPECT_EQ(controls[0], (std::vector<std::uint32_t>{kW, kH, 0, 120, 1000}));
+  for (std::size_t i = 1; i < controls.size(); ++i) {
+    EXPECT_LT(controls[i][0], std::uint32_t{kW}) << i;
+    EXPECT_EQ(controls[i][4], 1000u);
+  }
+  EXPECT_EQ(controls.back()[3], 600u);
+  const Disassembled split = RunApngdis(file);
+  ASSERT_TRUE(split.ok);
+  ASSERT_EQ(split.frames.size(), 6u);
+  EXPECT_TRUE(SamePicture(split.frames.back(), frames.back()));
+}
+
+}  // namespace
+}  // namespace tsw
