@@ -17,6 +17,10 @@ struct GifOptions {
   // Colours that must decode exactly wherever they occur (text, border). Those
   // that occur in the frames get palette entries of their own.
   std::vector<RgbColor> exactColors;
+  // When the colours must be reduced: the fewest palette entries that keep
+  // every frame at this PSNR (dB) or better, as far as maxColors allows. Fewer
+  // colours compress better; 0 always fills the palette up to maxColors.
+  double minPsnr = 42;
 };
 
 struct GifReport {

@@ -47,141 +47,217 @@ double Psnr(double squaredError, std::size_t samples) {
   return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(samples) / squaredError);
 }
 
-// The palette: the frames' own colours when they fit, otherwise a reduced one
-// in which the exact colours keep entries of their own.
-std::vector<RgbColor> ChoosePalette(const ColorTable& counts, const GifOptions& options, bool* exact) {
-  std::vector<codec::ColorCount> list;
-  list.reserve(counts.size());
-  counts.ForEach([&](RgbColor c, std::uint32_t n) { list.push_back({c, n}); });
-  // Most frequent first: ties and the order of the exact entries then do not
-  // depend on the table's layout.
-  std::sort(list.begin(), list.end(), [](const codec::ColorCount& a, const codec::ColorCount& b) {
-    return a.count != b.count ? a.count > b.count : a.color < b.color;
-  });
-  const int limit = std::clamp(options.maxColors, 2, 256);
-  if (static_cast<int>(list.size()) <= limit) {
-    *exact = true;
-    std::vector<RgbColor> all;
-    for (const auto& cc : list) all.push_back(cc.color);
-    return all;
-  }
-  *exact = false;
-  // One entry stays free for transparency, and at least one for the rest.
-  const int room = limit - 1;
-  std::vector<RgbColor> fixed;
-  for (const auto& cc : list) {
-    const RgbColor c = cc.color;
-    const bool wanted = std::find_if(options.exactColors.begin(), options.exactColors.end(), [c](RgbColor e) {
-                          return MakeRgb(RedOf(e), GreenOf(e), BlueOf(e)) == c;
-                        }) != options.exactColors.end();
-    if (wanted && static_cast<int>(fixed.size()) < room - 1) fixed.push_back(c);
-  }
-  return codec::ReducePalette(list, fixed, room);
-}
-
-IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options, bool keepTransparency) {
-  ColorTable table(4096);
-  for (const Image& f : frames)
-    for (const Pixel& p : f.pixels) ++table[codec::ColorOf(p)];
-
-  IndexedFrames out;
-  bool exact = false;
-  out.palette = ChoosePalette(table, options, &exact);
-  const int limit = std::clamp(options.maxColors, 2, 256);
-  if (keepTransparency && static_cast<int>(out.palette.size()) < limit) {
-    out.transparent = static_cast<int>(out.palette.size());
-    out.palette.push_back(out.palette.empty() ? 0 : out.palette.front());
-  }
-
-  // Every distinct colour learns its index once; the frames then only look up.
-  const codec::NearestColor nearest(std::vector<RgbColor>(
-      out.palette.begin(), out.palette.begin() + (out.transparent >= 0 ? out.transparent : out.palette.size())));
+// The frames through the palette: every distinct colour learns its nearest
+// entry once, the frames then only look it up.
+void MapFrames(const std::vector<Image>& frames, ColorTable& table, const std::vector<RgbColor>& palette,
+               IndexedFrames& out) {
+  const codec::NearestColor nearest(palette);
   std::vector<RgbColor> colors;
   colors.reserve(table.size());
   table.ForEach([&](RgbColor c, std::uint32_t) { colors.push_back(c); });
   for (RgbColor c : colors) table[c] = static_cast<std::uint32_t>(nearest(c));
 
-  out.frames.reserve(frames.size());
+  out.palette = palette;
+  out.frames.clear();
+  out.exact = true;
+  out.worstPsnr = std::numeric_limits<double>::infinity();
   for (const Image& f : frames) {
     std::vector<std::uint8_t> idx(f.pixels.size());
-    double error = 0;
+    std::int64_t error = 0;
     for (std::size_t i = 0; i < f.pixels.size(); ++i) {
       const RgbColor c = codec::ColorOf(f.pixels[i]);
       const std::uint32_t k = *table.Find(c);
       idx[i] = static_cast<std::uint8_t>(k);
-      if (!exact) error += codec::SquaredDistance(c, out.palette[k]);
+      error += codec::SquaredDistance(c, palette[k]);
     }
-    out.worstPsnr = std::min(out.worstPsnr, Psnr(error, f.pixels.size() * 3));
+    out.worstPsnr = std::min(out.worstPsnr, Psnr(static_cast<double>(error), f.pixels.size() * 3));
     if (error > 0) out.exact = false;
     out.frames.push_back(std::move(idx));
+  }
+}
+
+// The frames as palette indices: the frames' own colours when they fit,
+// otherwise a reduced palette in which the exact colours keep entries of
+// their own, with as few entries as keep every frame at options.minPsnr.
+IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options, bool keepTransparency) {
+  ColorTable table(4096);
+  for (const Image& f : frames)
+    for (const Pixel& p : f.pixels) ++table[codec::ColorOf(p)];
+  std::vector<codec::ColorCount> list;
+  list.reserve(table.size());
+  table.ForEach([&](RgbColor c, std::uint32_t n) { list.push_back({c, n}); });
+  // Most frequent first: ties and the order of the exact entries then do not
+  // depend on the table's layout.
+  std::sort(list.begin(), list.end(), [](const codec::ColorCount& a, const codec::ColorCount& b) {
+    return a.count != b.count ? a.count > b.count : a.color < b.color;
+  });
+
+  IndexedFrames out;
+  const int limit = std::clamp(options.maxColors, 2, 256);
+  if (static_cast<int>(list.size()) <= limit) {
+    std::vector<RgbColor> all;
+    for (const auto& cc : list) all.push_back(cc.color);
+    MapFrames(frames, table, all, out);
+  } else {
+    // One entry stays free for transparency, and at least one for the rest.
+    const int room = limit - 1;
+    std::vector<RgbColor> fixed;
+    for (const auto& cc : list) {
+      const RgbColor c = cc.color;
+      const bool wanted = std::find_if(options.exactColors.begin(), options.exactColors.end(), [c](RgbColor e) {
+                            return MakeRgb(RedOf(e), GreenOf(e), BlueOf(e)) == c;
+                          }) != options.exactColors.end();
+      if (wanted && static_cast<int>(fixed.size()) < room - 1) fixed.push_back(c);
+    }
+    // The cut aims a little above the goal, since single frames fare a little
+    // worse than all of them together; more entries follow until every frame
+    // reaches the goal or the room is used up.
+    double samples = 0;
+    for (const auto& cc : list) samples += 3.0 * cc.count;
+    double enough = options.minPsnr > 0 ? samples * 255.0 * 255.0 / std::pow(10.0, (options.minPsnr + 1) / 10) : 0;
+    for (;;) {
+      const std::vector<RgbColor> palette = codec::ReducePalette(list, fixed, room, enough);
+      MapFrames(frames, table, palette, out);
+      if (enough <= 0 || static_cast<int>(palette.size()) >= room || out.worstPsnr >= options.minPsnr) break;
+      enough /= 1.6;
+    }
+  }
+  if (keepTransparency && static_cast<int>(out.palette.size()) < limit) {
+    out.transparent = static_cast<int>(out.palette.size());
+    out.palette.push_back(out.palette.front());
   }
   return out;
 }
 
+// Bits of `codes` LZW codes after a clear at code size `minCodeSize`: the
+// codes widen as the dictionary grows.
+std::int64_t CodeBits(int minCodeSize, std::int64_t codes) {
+  const int eoi = (1 << minCodeSize) + 1;
+  int width = minCodeSize + 1;
+  std::int64_t bits = 0;
+  for (std::int64_t j = 1; j <= codes; ++j) {
+    bits += width;
+    if (eoi + j >= (1 << width) && width < 12) ++width;
+  }
+  return bits;
+}
+
+// A palette order being built: entries placed so far, lowest index first.
+struct PaletteOrder {
+  std::vector<int> order;
+  std::vector<std::uint8_t> placed;
+
+  explicit PaletteOrder(std::size_t n) : placed(n, 0) {}
+  void Place(std::size_t k) {
+    if (placed[k]) return;
+    placed[k] = 1;
+    order.push_back(static_cast<int>(k));
+  }
+};
+
 // Orders the palette so that many later frames draw only with low indices:
 // such a frame is coded with a smaller code size, which shortens every code.
-// Starting from the transparency entry, frames join the low part greedily,
-// fewest new colours first, while the part fits 4, then 8, ..., 128 entries.
+// A few orders are built and the one whose frames need the fewest code bits,
+// as estimated from each frame's size, is kept.
 void OrderPalette(IndexedFrames& f, int width, int height) {
   const std::size_t n = f.palette.size();
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::vector<std::uint64_t> pixelUses(n, 0);
   std::vector<std::vector<std::uint8_t>> uses;  // per later frame: which entries its changed pixels draw
+  std::vector<std::vector<std::uint8_t>> firstUse;  // per later frame: its entries in the order it draws them
+  std::vector<std::int64_t> codes;  // per later frame: a guess at its number of codes
   for (std::size_t i = 1; i < f.frames.size(); ++i) {
-    std::vector<std::uint8_t> used(n, 0);
+    std::vector<std::uint8_t> used(n, 0), sequence;
     const auto& a = f.frames[i - 1];
     const auto& b = f.frames[i];
+    const FrameRect r = codec::ChangedRect(a.data(), b.data(), width, height, 1);
     for (std::size_t p = 0; p < pixels; ++p) {
       if (a[p] == b[p]) continue;
+      if (!used[b[p]]) sequence.push_back(b[p]);
       used[b[p]] = 1;
       ++pixelUses[b[p]];
     }
     uses.push_back(std::move(used));
+    firstUse.push_back(std::move(sequence));
+    codes.push_back(static_cast<std::int64_t>(r.width) * r.height / 3);
   }
+  const auto byUse = [&](std::size_t a, std::size_t b) { return pixelUses[a] > pixelUses[b]; };
 
-  std::vector<int> order;
-  std::vector<std::uint8_t> placed(n, 0);
-  const auto place = [&](std::size_t k) {
-    if (placed[k]) return;
-    placed[k] = 1;
-    order.push_back(static_cast<int>(k));
-  };
-  if (f.transparent >= 0) place(static_cast<std::size_t>(f.transparent));
-  std::vector<std::uint8_t> joined(uses.size(), 0);
-  std::vector<std::size_t> fresh;
-  for (std::size_t limit = 4; limit <= 128 && limit < n; limit *= 2) {
-    for (;;) {
-      std::size_t pick = uses.size(), pickNew = 0;
-      for (std::size_t i = 0; i < uses.size(); ++i) {
-        if (joined[i]) continue;
-        std::size_t added = 0;
-        for (std::size_t k = 0; k < n; ++k) added += uses[i][k] && !placed[k];
-        if (order.size() + added <= limit && (pick == uses.size() || added < pickNew)) {
-          pick = i;
-          pickNew = added;
+  // Frames join the low part greedily, fewest new colours first, while the
+  // part fits 4, then 8, ... entries.
+  const auto greedy = [&](PaletteOrder& o, std::size_t upTo) {
+    std::vector<std::uint8_t> joined(uses.size(), 0);
+    std::vector<std::size_t> fresh;
+    for (std::size_t limit = 4; limit <= upTo && limit < n; limit *= 2) {
+      for (;;) {
+        std::size_t pick = uses.size(), pickNew = 0;
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+          if (joined[i]) continue;
+          std::size_t added = 0;
+          for (std::size_t k = 0; k < n; ++k) added += uses[i][k] && !o.placed[k];
+          if (o.order.size() + added <= limit && (pick == uses.size() || added < pickNew)) {
+            pick = i;
+            pickNew = added;
+          }
         }
+        if (pick == uses.size()) break;
+        joined[pick] = 1;
+        fresh.clear();
+        for (std::size_t k = 0; k < n; ++k)
+          if (uses[pick][k] && !o.placed[k]) fresh.push_back(k);
+        std::stable_sort(fresh.begin(), fresh.end(), byUse);
+        for (std::size_t k : fresh) o.Place(k);
       }
-      if (pick == uses.size()) break;
-      joined[pick] = 1;
-      fresh.clear();
+    }
+  };
+  // Frames join in the order they play (or the reverse), each adding its new
+  // colours in the order it draws them.
+  const auto inTurn = [&](PaletteOrder& o, bool forward) {
+    for (std::size_t j = 0; j < firstUse.size(); ++j)
+      for (std::uint8_t k : firstUse[forward ? j : firstUse.size() - 1 - j]) o.Place(k);
+  };
+  const auto finish = [&](PaletteOrder& o) {
+    std::vector<std::size_t> rest;
+    for (std::size_t k = 0; k < n; ++k)
+      if (!o.placed[k]) rest.push_back(k);
+    std::stable_sort(rest.begin(), rest.end(), byUse);
+    for (std::size_t k : rest) o.Place(k);
+  };
+  const auto cost = [&](const PaletteOrder& o) {
+    std::vector<int> position(n);
+    for (std::size_t k = 0; k < n; ++k) position[static_cast<std::size_t>(o.order[k])] = static_cast<int>(k);
+    std::int64_t bits = 0;
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      int top = f.transparent >= 0 ? position[static_cast<std::size_t>(f.transparent)] : 0;
       for (std::size_t k = 0; k < n; ++k)
-        if (uses[pick][k] && !placed[k]) fresh.push_back(k);
-      std::stable_sort(fresh.begin(), fresh.end(),
-                       [&](std::size_t a, std::size_t b) { return pixelUses[a] > pixelUses[b]; });
-      for (std::size_t k : fresh) place(k);
+        if (uses[i][k]) top = std::max(top, position[k]);
+      bits += CodeBits(std::max(2, BitsFor(top + 1)), codes[i]);
+    }
+    return bits;
+  };
+
+  PaletteOrder best(n);
+  std::int64_t bestCost = -1;
+  for (int plan = 0; plan < 5; ++plan) {
+    PaletteOrder o(n);
+    if (f.transparent >= 0) o.Place(static_cast<std::size_t>(f.transparent));
+    if (plan == 0) greedy(o, 128);
+    if (plan >= 3) greedy(o, 32);
+    if (plan == 1 || plan == 3) inTurn(o, true);
+    if (plan == 2 || plan == 4) inTurn(o, false);
+    finish(o);
+    const std::int64_t c = cost(o);
+    if (bestCost < 0 || c < bestCost) {
+      bestCost = c;
+      best = std::move(o);
     }
   }
-  std::vector<std::size_t> rest;
-  for (std::size_t k = 0; k < n; ++k)
-    if (!placed[k]) rest.push_back(k);
-  std::stable_sort(rest.begin(), rest.end(), [&](std::size_t a, std::size_t b) { return pixelUses[a] > pixelUses[b]; });
-  for (std::size_t k : rest) place(k);
 
   std::vector<std::uint8_t> newIndex(n);
   std::vector<RgbColor> palette(n);
   for (std::size_t k = 0; k < n; ++k) {
-    newIndex[static_cast<std::size_t>(order[k])] = static_cast<std::uint8_t>(k);
-    palette[k] = f.palette[static_cast<std::size_t>(order[k])];
+    newIndex[static_cast<std::size_t>(best.order[k])] = static_cast<std::uint8_t>(k);
+    palette[k] = f.palette[static_cast<std::size_t>(best.order[k])];
   }
   for (auto& frame : f.frames)
     for (auto& v : frame) v = newIndex[v];

@@ -132,34 +132,44 @@ Moments MomentsOf(const std::vector<Sample>& samples, std::size_t begin, std::si
 }
 
 // Splits [begin, end) where the two halves' summed squared error is least,
-// along whichever axis does best. Returns the first index of the right half.
+// along whichever axis does best, and returns the first index of the right
+// half. Channels hold 256 values, so the candidates are counted in bins.
 std::size_t SplitBox(std::vector<Sample>& samples, const Box& box) {
-  const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.begin);
-  const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.end);
-  const Moments all = MomentsOf(samples, box.begin, box.end);
+  std::array<std::array<Moments, 256>, 3> bins{};
+  Moments all;
+  for (std::size_t i = box.begin; i < box.end; ++i) {
+    const Sample& x = samples[i];
+    all.Add(x);
+    for (int axis = 0; axis < 3; ++axis) bins[axis][static_cast<std::size_t>(x.c[axis])].Add(x);
+  }
   double bestSse = std::numeric_limits<double>::max();
-  int bestAxis = 0;
-  std::size_t bestSplit = box.begin + 1;
+  int bestAxis = 0, bestValue = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    std::sort(first, last, [axis](const Sample& a, const Sample& b) { return a.c[axis] < b.c[axis]; });
     Moments left;
-    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
-      left.Add(samples[i]);
-      if (samples[i].c[axis] == samples[i + 1].c[axis]) continue;
+    for (int v = 0; v < 255; ++v) {
+      const Moments& bin = bins[axis][static_cast<std::size_t>(v)];
+      if (bin.w == 0) continue;
+      left.w += bin.w;
+      left.sq += bin.sq;
+      for (int k = 0; k < 3; ++k) left.s[k] += bin.s[k];
       Moments right;
       right.w = all.w - left.w;
+      if (right.w <= 0) break;
       right.sq = all.sq - left.sq;
       for (int k = 0; k < 3; ++k) right.s[k] = all.s[k] - left.s[k];
       const double sse = left.Sse() + right.Sse();
       if (sse < bestSse) {
         bestSse = sse;
         bestAxis = axis;
-        bestSplit = i + 1;
+        bestValue = v;
       }
     }
   }
-  std::sort(first, last, [bestAxis](const Sample& a, const Sample& b) { return a.c[bestAxis] < b.c[bestAxis]; });
-  return bestSplit;
+  const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.begin);
+  const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.end);
+  const auto middle =
+      std::partition(first, last, [&](const Sample& x) { return x.c[bestAxis] <= bestValue; });
+  return static_cast<std::size_t>(middle - samples.begin());
 }
 
 RgbColor RoundedMean(const Moments& m) {
@@ -170,7 +180,7 @@ RgbColor RoundedMean(const Moments& m) {
 }  // namespace
 
 std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const std::vector<RgbColor>& fixed,
-                                    int maxColors) {
+                                    int maxColors, double enoughError) {
   std::vector<RgbColor> palette(fixed.begin(), fixed.end());
   if (static_cast<int>(palette.size()) >= maxColors) {
     palette.resize(static_cast<std::size_t>(std::max(maxColors, 0)));
@@ -189,9 +199,11 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
     return palette;
   }
 
-  // Median cut: always split the box holding the most squared error.
+  // Median cut: always split the box holding the most squared error, until
+  // the error left is small enough or the room is used up.
   std::vector<Box> boxes{{0, samples.size(), MomentsOf(samples, 0, samples.size()).Sse()}};
-  while (boxes.size() < room) {
+  double error = boxes.front().sse;
+  while (boxes.size() < room && error > enoughError) {
     std::size_t pick = boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i)
       if (boxes[i].end - boxes[i].begin > 1 && (pick == boxes.size() || boxes[i].sse > boxes[pick].sse)) pick = i;
@@ -200,6 +212,7 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
     const std::size_t split = SplitBox(samples, box);
     boxes[pick] = {box.begin, split, MomentsOf(samples, box.begin, split).Sse()};
     boxes.push_back({split, box.end, MomentsOf(samples, split, box.end).Sse()});
+    error += boxes[pick].sse + boxes.back().sse - box.sse;
   }
   const std::size_t fixedCount = palette.size();
   for (const Box& box : boxes) palette.push_back(RoundedMean(MomentsOf(samples, box.begin, box.end)));

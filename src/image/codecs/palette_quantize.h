@@ -49,11 +49,13 @@ struct ColorCount {
 
 // A palette of at most `maxColors` entries for colours occurring `count`
 // times each, chosen to keep the squared error over all pixels low: a
-// variance-minimising median cut followed by k-means refinement. `fixed`
-// colours are entries of their own and never move; they count against
-// `maxColors`. Colours in `counts` equal to a fixed colour are ignored.
+// variance-minimising median cut followed by k-means refinement. The cut
+// stops early once the squared error summed over all pixels is at most
+// `enoughError`. `fixed` colours are entries of their own and never move;
+// they count against `maxColors`. Colours in `counts` equal to a fixed colour
+// are ignored.
 std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const std::vector<RgbColor>& fixed,
-                                    int maxColors);
+                                    int maxColors, double enoughError = 0);
 
 // Finds the nearest palette entry (squared distance over red, green and blue).
 class NearestColor {
