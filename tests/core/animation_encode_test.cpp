@@ -236,6 +236,10 @@ std::vector<GifCase> GifCases() {
                    {256, {kInk, kBorder | 0xFF000000u}}, false, true});
   cases.push_back({"shine sweep in 32 colours", ShineBar(6, true), 2000, {32, {kInk, kBorder}}, false, true});
   cases.push_back({"one frame", FewColours(1, false), 20, {}, true, false});
+  // 6500 hundredths each: ten would pass the longest delay a GIF holds, so
+  // the picture is shown again by a one-pixel image.
+  cases.push_back({"twelve equal frames of 65 seconds", std::vector<Image>(12, FewColours(1, false)[0]), 65000, {},
+                   true, true});
   return cases;
 }
 
@@ -293,6 +297,20 @@ TEST(AnimatedGif, UnchangedFramesStretchTheDelayBefore) {
   std::vector<int> delays;
   for (const auto& i : gif.images) delays.push_back(i.delay);
   EXPECT_EQ(delays, (std::vector<int>{12, 12, 12, 12, 12, 60}));
+}
+
+TEST(AnimatedGif, ReducesColoursOnlyAsFarAsFramesStaySharp) {
+  const std::vector<Image> frames = ShineBar(12, false);
+  GifReport sharp, full;
+  const std::size_t sharpSize = EncodeAnimatedGif(frames, 100, {}, &sharp).size();
+  GifOptions every;
+  every.minPsnr = 0;
+  const std::size_t fullSize = EncodeAnimatedGif(frames, 100, every, &full).size();
+  EXPECT_GE(sharp.worstPsnr, 42.0);
+  EXPECT_LT(sharp.paletteColors, full.paletteColors);
+  EXPECT_EQ(full.paletteColors, 256);
+  EXPECT_LT(sharpSize, fullSize);
+  EXPECT_GT(full.worstPsnr, sharp.worstPsnr);
 }
 
 TEST(AnimatedGif, RefusesWhatItCannotWrite) {
@@ -373,6 +391,8 @@ TEST(Apng, EveryFrameSplitsOutExactly) {
       {"exactly 256 colours", ExactlyFullPalette(8), 50, 3},
       {"shine sweep with letters", ShineBar(12, true), 100, 2},
       {"one frame", ShineBar(1, false), 20, 2},
+      // Two would pass the longest delay: every frame stays, one pixel each.
+      {"three equal frames of 65 seconds", std::vector<Image>(3, FewColours(1, false)[0]), 65000, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,7 +402,7 @@ TEST(Apng, EveryFrameSplitsOutExactly) {
     const std::string text(file.begin(), file.end());
     EXPECT_LT(text.find("acTL"), text.find("IDAT"));
     const std::size_t actl = text.find("acTL");
-    EXPECT_EQ(file[actl + 7], c.frames.size());                         // num_frames (all differ)
+    EXPECT_EQ(file[actl + 7], c.frames.size());  // num_frames: none is folded into the one before
     EXPECT_EQ(std::memcmp(file.data() + actl + 8, "\0\0\0\0", 4), 0);  // num_plays: forever
     const Disassembled split = RunApngdis(file);
     ASSERT_TRUE(split.ok);

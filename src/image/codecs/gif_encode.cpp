@@ -1,6 +1,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -274,7 +275,8 @@ struct CodedFrame {
 };
 
 CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* previous,
-                     const std::vector<std::uint8_t>& current, int width, int height, int transparent) {
+                     const std::vector<std::uint8_t>& current, int width, int height, int reserved,
+                     int tableSize) {
   FrameRect rect{0, 0, width, height};
   if (previous) {
     rect = codec::ChangedRect(previous->data(), current.data(), width, height, 1);
@@ -284,6 +286,7 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
   }
   const std::size_t count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
   std::vector<std::uint8_t> pixels(count), free(count, 0);
+  std::array<bool, 256> drawn{};  // indices the changed pixels need
   int maxIndex = 0, freeCount = 0, maxChanged = 0;
   for (int y = 0; y < rect.height; ++y)
     for (int x = 0; x < rect.width; ++x) {
@@ -296,8 +299,15 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
         ++freeCount;
       } else {
         maxChanged = std::max<int>(maxChanged, current[src]);
+        drawn[current[src]] = true;
       }
     }
+  // Transparency needs an index no changed pixel draws: the entry kept for
+  // it, or without one the lowest index of the colour table this frame
+  // leaves unused.
+  int transparent = reserved;
+  for (int k = 0; transparent < 0 && k < tableSize; ++k)
+    if (!drawn[static_cast<std::size_t>(k)]) transparent = k;
 
   CodedFrame best;
   best.rect = rect;
@@ -423,7 +433,7 @@ std::vector<std::uint8_t> EncodeIndexed(IndexedFrames& indexed, int width, int h
   std::vector<CodedFrame> coded;
   for (std::size_t i = 0; i < timeline.size(); ++i)
     coded.push_back(CodeFrame(coder, i ? timeline[i - 1].indices : nullptr, *timeline[i].indices, width, height,
-                              indexed.transparent));
+                              indexed.transparent, 1 << BitsFor(static_cast<int>(indexed.palette.size()))));
 
   std::vector<std::uint8_t> out;
   GifSink sink{&out};
