@@ -93,16 +93,16 @@ std::vector<Image> ExactlyFullPalette(int frames) {
   return out;
 }
 
-// 200 colours in no order at all: the coder's dictionary fills up.
-std::vector<Image> Noise(int frames) {
+// `colours` colours in no order at all: the coder's dictionary fills up.
+std::vector<Image> Noise(int frames, int colours) {
   std::vector<Image> out;
   std::uint32_t seed = 12345;
   for (int f = 0; f < frames; ++f) {
     Image img(kW, kH, 32);
     for (Pixel& p : img.pixels) {
       seed = seed * 1664525u + 1013904223u;
-      const int k = static_cast<int>(seed >> 24) % 200;
-      p = Pixel{std::uint8_t(k), std::uint8_t(k * 7), std::uint8_t(255 - k), 255};
+      const int k = static_cast<int>(seed >> 8) % colours;
+      p = Pixel{std::uint8_t(k), std::uint8_t(k * 7 + k / 256), std::uint8_t(255 - k / 64), 255};
     }
     out.push_back(std::move(img));
   }
@@ -223,6 +223,7 @@ struct GifCase {
   GifOptions options;
   bool exact;
   bool onlyBandsChange;  // every image after the first narrower than the bar
+  double psnrAtLeast = 40;  // every frame, when not exact
 };
 
 std::vector<GifCase> GifCases() {
@@ -230,11 +231,14 @@ std::vector<GifCase> GifCases() {
   cases.push_back({"few colours", FewColours(12, false), 80, {}, true, true});
   cases.push_back({"few colours, a still end folded into delays", FewColours(10, true), 120, {}, true, true});
   cases.push_back({"exactly 256 colours", ExactlyFullPalette(8), 50, {}, true, true});
-  cases.push_back({"noise", Noise(3), 100, {}, true, false});
+  cases.push_back({"noise", Noise(3, 200), 100, {}, true, false});
+  // Far more colours than any palette: the sharpness goal cannot be met, so
+  // the whole palette is used.
+  cases.push_back({"noise of 16000 colours", Noise(2, 16000), 100, {}, false, false, 20});
   cases.push_back({"shine sweep, 12 frames", ShineBar(12, false), 100, {}, false, true});
   cases.push_back({"shine sweep, 24 frames, letters and border exact", ShineBar(24, true), 40,
                    {256, {kInk, kBorder | 0xFF000000u}}, false, true});
-  cases.push_back({"shine sweep in 32 colours", ShineBar(6, true), 2000, {32, {kInk, kBorder}}, false, true});
+  cases.push_back({"shine sweep in 32 colours", ShineBar(6, true), 2000, {32, {kInk, kBorder}}, false, true, 25});
   cases.push_back({"one frame", FewColours(1, false), 20, {}, true, false});
   // 6500 hundredths each: ten would pass the longest delay a GIF holds, so
   // the picture is shown again by a one-pixel image.
@@ -259,6 +263,9 @@ TEST(AnimatedGif, EveryFrameDecodesOnItsTime) {
 
     EXPECT_EQ(report.exact, c.exact);
     EXPECT_LE(report.paletteColors, c.options.maxColors);
+    if (report.worstPsnr < c.options.minPsnr) {
+      EXPECT_EQ(report.paletteColors, c.options.maxColors);
+    }
     double worst = std::numeric_limits<double>::infinity();
     for (std::size_t f = 0; f < shown.size(); ++f) {
       SCOPED_TRACE("frame " + std::to_string(f));
@@ -278,7 +285,7 @@ TEST(AnimatedGif, EveryFrameDecodesOnItsTime) {
       worst = std::min(worst, PsnrRgb(shown[f], in));
     }
     if (!c.exact) {
-      EXPECT_GE(worst, c.options.maxColors >= 256 ? 40.0 : 25.0);
+      EXPECT_GE(worst, c.psnrAtLeast);
       EXPECT_NEAR(report.worstPsnr, worst, 1e-6);
     } else {
       EXPECT_EQ(report.worstPsnr, std::numeric_limits<double>::infinity());

@@ -117,11 +117,12 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
     double samples = 0;
     for (const auto& cc : list) samples += 3.0 * cc.count;
     double enough = options.minPsnr > 0 ? samples * 255.0 * 255.0 / std::pow(10.0, (options.minPsnr + 1) / 10) : 0;
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
       const std::vector<RgbColor> palette = codec::ReducePalette(list, fixed, room, enough);
       MapFrames(frames, table, palette, out);
       if (enough <= 0 || static_cast<int>(palette.size()) >= room || out.worstPsnr >= options.minPsnr) break;
-      enough /= 1.6;
+      // About 2 dB more each time; the last attempt fills the room.
+      enough = attempt < 6 ? enough / 1.6 : 0;
     }
   }
   if (keepTransparency && static_cast<int>(out.palette.size()) < limit) {
