@@ -26,7 +26,6 @@ constexpr int kMaxDelayCentiseconds = 0xFFFF;
 // The frames as palette indices, with what the palette costs in accuracy.
 struct IndexedFrames {
   std::vector<RgbColor> palette;
-  int transparent = -1;  // the index kept for transparency, or -1
   std::vector<std::vector<std::uint8_t>> frames;
   bool exact = true;
   double worstPsnr = std::numeric_limits<double>::infinity();
@@ -81,7 +80,7 @@ void MapFrames(const std::vector<Image>& frames, ColorTable& table, const std::v
 // The frames as palette indices: the frames' own colours when they fit,
 // otherwise a reduced palette in which the exact colours keep entries of
 // their own, with as few entries as keep every frame at options.minPsnr.
-IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options, bool keepTransparency) {
+IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options) {
   ColorTable table(4096);
   for (const Image& f : frames)
     for (const Pixel& p : f.pixels) ++table[codec::ColorOf(p)];
@@ -101,8 +100,8 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
     for (const auto& cc : list) all.push_back(cc.color);
     MapFrames(frames, table, all, out);
   } else {
-    // One entry stays free for transparency, and at least one for the rest.
-    const int room = limit - 1;
+    // At least one entry stays for the colours that are not exact.
+    const int room = limit;
     std::vector<RgbColor> fixed;
     for (const auto& cc : list) {
       const RgbColor c = cc.color;
@@ -124,17 +123,28 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
       // About 2 dB more each time; the last attempt fills the room.
       enough = attempt < 6 ? enough / 1.6 : 0;
     }
-  }
-  if (keepTransparency && static_cast<int>(out.palette.size()) < limit) {
-    out.transparent = static_cast<int>(out.palette.size());
-    out.palette.push_back(out.palette.front());
+    // The colour table holds a power of two entries: when the palette just
+    // passes one, the power below may still be sharp enough, and then the
+    // table shrinks by half.
+    const int entries = static_cast<int>(out.palette.size());
+    const int lower = 1 << (BitsFor(entries) - 1);
+    if (options.minPsnr > 0 && out.worstPsnr >= options.minPsnr && lower < entries && lower >= 2 &&
+        lower > static_cast<int>(fixed.size())) {
+      IndexedFrames smaller;
+      ColorTable again = table;
+      MapFrames(frames, again, codec::ReducePalette(list, fixed, lower, 0), smaller);
+      if (smaller.worstPsnr >= options.minPsnr) {
+        out = std::move(smaller);
+        table = std::move(again);
+      }
+    }
   }
   return out;
 }
 
 // Renumbers the palette so that many later frames draw with low indices only.
 void OrderPalette(IndexedFrames& f, int width, int height) {
-  const std::vector<int> order = codec::OrderForSmallCodes(f.frames, f.palette.size(), f.transparent, width, height);
+  const std::vector<int> order = codec::OrderForSmallCodes(f.frames, f.palette.size(), width, height);
   const std::size_t n = f.palette.size();
   std::vector<std::uint8_t> newIndex(n);
   std::vector<RgbColor> palette(n);
@@ -144,7 +154,6 @@ void OrderPalette(IndexedFrames& f, int width, int height) {
   }
   for (auto& frame : f.frames)
     for (auto& v : frame) v = newIndex[v];
-  if (f.transparent >= 0) f.transparent = newIndex[static_cast<std::size_t>(f.transparent)];
   f.palette = std::move(palette);
 }
 
@@ -157,8 +166,7 @@ struct CodedFrame {
 };
 
 CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* previous,
-                     const std::vector<std::uint8_t>& current, int width, int height, int reserved,
-                     int tableSize) {
+                     const std::vector<std::uint8_t>& current, int width, int height, int tableSize) {
   FrameRect rect{0, 0, width, height};
   if (previous) {
     rect = codec::ChangedRect(previous->data(), current.data(), width, height, 1);
@@ -184,10 +192,10 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
         drawn[current[src]] = true;
       }
     }
-  // Transparency needs an index no changed pixel draws: the entry kept for
-  // it, or without one the lowest index of the colour table this frame
-  // leaves unused.
-  int transparent = reserved;
+  // Transparency needs an index no changed pixel draws: the lowest of the
+  // colour table that this frame leaves unused, so that no palette entry is
+  // spent on it.
+  int transparent = -1;
   for (int k = 0; transparent < 0 && k < tableSize; ++k)
     if (!drawn[static_cast<std::size_t>(k)]) transparent = k;
 
@@ -315,7 +323,7 @@ std::vector<std::uint8_t> EncodeIndexed(IndexedFrames& indexed, int width, int h
   std::vector<CodedFrame> coded;
   for (std::size_t i = 0; i < timeline.size(); ++i)
     coded.push_back(CodeFrame(coder, i ? timeline[i - 1].indices : nullptr, *timeline[i].indices, width, height,
-                              indexed.transparent, 1 << BitsFor(static_cast<int>(indexed.palette.size()))));
+                              1 << BitsFor(static_cast<int>(indexed.palette.size()))));
 
   std::vector<std::uint8_t> out;
   GifSink sink{&out};
@@ -335,21 +343,9 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Image>& frames, in
   if (!codec::FramesEncodable(frames, delayMs)) return {};
   const int width = frames.front().width, height = frames.front().height;
   try {
-    IndexedFrames indexed = IndexFrames(frames, options, true);
+    IndexedFrames indexed = IndexFrames(frames, options);
     std::vector<std::uint8_t> out = EncodeIndexed(indexed, width, height, delayMs);
     if (out.empty()) return {};
-    // The frames' own colours exactly filling a power of two: the entry kept
-    // for transparency doubles the table, so try the file without it too.
-    const int entries = static_cast<int>(indexed.palette.size());
-    if (indexed.transparent >= 0 && BitsFor(entries) > BitsFor(entries - 1)) {
-      IndexedFrames opaque = IndexFrames(frames, options, false);
-      std::vector<std::uint8_t> other = EncodeIndexed(opaque, width, height, delayMs);
-      if (other.empty()) return {};
-      if (other.size() < out.size()) {
-        out.swap(other);
-        indexed = std::move(opaque);
-      }
-    }
     if (report) {
       report->paletteColors = static_cast<int>(indexed.palette.size());
       report->exact = indexed.exact;

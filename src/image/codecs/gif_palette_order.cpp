@@ -42,7 +42,7 @@ struct PaletteOrder {
 }  // namespace
 
 std::vector<int> OrderForSmallCodes(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t n,
-                                    int transparent, int width, int height) {
+                                    int width, int height) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::vector<std::uint64_t> pixelUses(n, 0);
   std::vector<std::vector<std::uint8_t>> uses;  // per later frame: which entries its changed pixels draw
@@ -110,9 +110,15 @@ std::vector<int> OrderForSmallCodes(const std::vector<std::vector<std::uint8_t>>
     for (std::size_t k = 0; k < n; ++k) position[static_cast<std::size_t>(o.order[k])] = static_cast<int>(k);
     std::int64_t bits = 0;
     for (std::size_t i = 0; i < uses.size(); ++i) {
-      int top = transparent >= 0 ? position[static_cast<std::size_t>(transparent)] : 0;
+      // The frame's indices, and its transparent one: the lowest it leaves
+      // free, one above its top when it draws every index up to there.
+      int top = 0, drawn = 0;
       for (std::size_t k = 0; k < n; ++k)
-        if (uses[i][k]) top = std::max(top, position[k]);
+        if (uses[i][k]) {
+          top = std::max(top, position[k]);
+          ++drawn;
+        }
+      if (drawn == top + 1) ++top;
       bits += CodeBits(std::max(2, BitsFor(top + 1)), codes[i]);
     }
     return bits;
@@ -122,7 +128,6 @@ std::vector<int> OrderForSmallCodes(const std::vector<std::vector<std::uint8_t>>
   std::int64_t bestCost = -1;
   for (int plan = 0; plan < 5; ++plan) {
     PaletteOrder o(n);
-    if (transparent >= 0) o.Place(static_cast<std::size_t>(transparent));
     if (plan == 0) greedy(o, 128);
     if (plan >= 3) greedy(o, 32);
     if (plan == 1 || plan == 3) inTurn(o, true);
@@ -133,6 +138,25 @@ std::vector<int> OrderForSmallCodes(const std::vector<std::vector<std::uint8_t>>
       bestCost = c;
       best = std::move(o);
     }
+  }
+
+  // Then improve it: move one frame's colours to the front whenever that
+  // lowers the estimate.
+  for (int pass = 0; pass < 4; ++pass) {
+    bool improved = false;
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      PaletteOrder o(n);
+      for (int k : best.order)
+        if (uses[i][static_cast<std::size_t>(k)]) o.Place(static_cast<std::size_t>(k));
+      for (int k : best.order) o.Place(static_cast<std::size_t>(k));
+      const std::int64_t c = cost(o);
+      if (c < bestCost) {
+        bestCost = c;
+        best = std::move(o);
+        improved = true;
+      }
+    }
+    if (!improved) break;
   }
   return best.order;
 }
