@@ -85,13 +85,13 @@ int NearestColor::operator()(RgbColor color) const {
   };
   for (auto it = start; it != entries_.end(); ++it) {
     const int ds = it->sum - sum;
-    if (ds * ds > 3 * best) break;
+    if (ds * ds > 3LL * best) break;
     consider(*it);
   }
   for (auto it = start; it != entries_.begin();) {
     --it;
     const int ds = sum - it->sum;
-    if (ds * ds > 3 * best) break;
+    if (ds * ds > 3LL * best) break;
     consider(*it);
   }
   return bestIndex;
