@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,11 @@ namespace tsw {
 namespace {
 
 constexpr int kDelayMs = 100;
-// The goals: a shine sweep of 12 frames in 10 KB, of 24 frames in 15 KB.
+// The goals: a shine sweep of 12 frames in 10 KB, of 24 frames in 15 KB,
+// every frame at 40 dB or better, and a GIF of 24 frames (or fewer) in 50 ms
+// of CPU time; one measurement each, so the time is rough.
 constexpr std::size_t kGifLimit12 = 10 * 1024, kGifLimit24 = 15 * 1024;
+constexpr double kCpuLimitMs = 50;
 
 // A new project with its default effects and a line of text.
 Project NewProjectBar() {
@@ -109,21 +113,23 @@ std::size_t GifsicleO3Size(const std::vector<std::uint8_t>& gif) {
 // nothing.
 void BM_AnimationSizes(benchmark::State& state) {
   for (auto _ : state) {
-    std::printf("\n%-14s %6s %8s %8s %7s %8s %6s %s\n", "project", "frames", "gif", "O3", "psnr", "apng", "colors",
-                "goals");
+    std::printf("\n%-14s %6s %8s %8s %7s %7s %8s %6s %s\n", "project", "frames", "gif", "O3", "psnr", "gif ms",
+                "apng", "colors", "goals");
     for (const NamedProject& p : BenchProjects()) {
       for (int frames : {12, 24}) {
         const std::vector<Image> images = Frames(p.project, frames);
         GifReport report;
+        const std::clock_t start = std::clock();
         const auto gif = EncodeAnimatedGif(images, kDelayMs, {}, &report);
+        const double cpuMs = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         const auto apng = EncodeApng(images, kDelayMs);
         const std::size_t o3 = GifsicleO3Size(gif);
         const std::size_t limit = frames == 12 ? kGifLimit12 : kGifLimit24;
-        const bool small = gif.size() <= limit, beats = o3 == 0 || gif.size() <= o3,
-                   sharp = report.worstPsnr >= 40;
-        std::printf("%-14s %6d %8zu %8zu %7.2f %8zu %6d %s%s%s\n", p.name.c_str(), frames, gif.size(), o3,
-                    report.worstPsnr, apng.size(), report.paletteColors, small ? "size ok" : "TOO LARGE",
-                    beats ? ", <= O3" : ", LARGER THAN O3", sharp ? "" : ", PSNR < 40");
+        const bool small = gif.size() <= limit, sharp = report.worstPsnr >= 40, quick = cpuMs <= kCpuLimitMs;
+        const char* versusO3 = o3 == 0 ? ", no gifsicle" : gif.size() <= o3 ? ", <= O3" : ", LARGER THAN O3";
+        std::printf("%-14s %6d %8zu %8zu %7.2f %7.1f %8zu %6d %s%s%s%s\n", p.name.c_str(), frames, gif.size(), o3,
+                    report.worstPsnr, cpuMs, apng.size(), report.paletteColors, small ? "size ok" : "TOO LARGE",
+                    versusO3, sharp ? "" : ", PSNR < 40", quick ? "" : ", SLOW");
       }
     }
     std::fflush(stdout);
