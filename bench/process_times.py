@@ -7,6 +7,9 @@
                                        median time from start to its main window
                                        being mapped, the CPU it used until then,
                                        and its peak memory (VmHWM)
+  process_times.py playing BIN [SECS]  the editor showing a still bar and playing
+                                       animated ones in its preview: the CPU it
+                                       uses meanwhile, in percent of one core
 
 BIN is the folder holding the programs (e.g. build/bin). The editor runs with a
 scratch HOME and XDG_CONFIG_HOME holding a valid Config.ini, so that no first
@@ -101,13 +104,13 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def editor_once(xlib, display, bin_dir, home):
+def editor_once(xlib, display, bin_dir, home, arguments=(), stay=0.0):
     root = xlib.XDefaultRootWindow(display)
     xlib.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)
     xlib.XSync(display, 1)  # drop what happened before
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
     start = time.perf_counter()
-    child = subprocess.Popen([os.path.join(bin_dir, "tsw")], env=env, stdout=subprocess.DEVNULL,
+    child = subprocess.Popen([os.path.join(bin_dir, "tsw"), *arguments], env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     event = XEvent()
     while True:
@@ -120,13 +123,18 @@ def editor_once(xlib, display, bin_dir, home):
     cpu = cpu_seconds(child.pid)
     time.sleep(1.0)  # let it settle, then read the high-water mark
     peak = peak_memory_kb(child.pid)
+    if stay > 0:
+        # The CPU it uses while it just shows the project.
+        before = cpu_seconds(child.pid)
+        time.sleep(stay)
+        cpu = cpu_seconds(child.pid) - before
     child.send_signal(signal.SIGTERM)
     child.wait()
     xlib.XSelectInput(display, root, 0)
     return mapped, peak, cpu
 
 
-def measure_editor(bin_dir, runs):
+def open_xlib():
     xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -138,15 +146,25 @@ def measure_editor(bin_dir, runs):
     display = xlib.XOpenDisplay(None)
     if not display:
         raise SystemExit("no X display: set DISPLAY")
+    return xlib, display
+
+
+def editor_home():
     home = tempfile.mkdtemp(prefix="tsw-times-home-")
+    data = os.path.join(home, ".config", "Tandrel", "Tandrel Stripewright")
+    os.makedirs(data)
+    # An existing settings file: no first-start message. Leaving the
+    # window position unsaved keeps every run alike.
+    with open(os.path.join(data, "Config.ini"), "w") as config:
+        config.write("[MainSettings]\nAssociateExtension = 0\nWinX = -1\nWinY = -1\nSaveWindowPos = 0\n"
+                     "SaveRecents = 1\n")
+    return home
+
+
+def measure_editor(bin_dir, runs):
+    xlib, display = open_xlib()
+    home = editor_home()
     try:
-        data = os.path.join(home, ".config", "Tandrel", "Tandrel Stripewright")
-        os.makedirs(data)
-        # An existing settings file: no first-start message. Leaving the
-        # window position unsaved keeps every run alike.
-        with open(os.path.join(data, "Config.ini"), "w") as config:
-            config.write("[MainSettings]\nAssociateExtension = 0\nWinX = -1\nWinY = -1\nSaveWindowPos = 0\n"
-                         "SaveRecents = 1\n")
         editor_once(xlib, display, bin_dir, home)  # warm the page cache
         samples = [editor_once(xlib, display, bin_dir, home) for _ in range(runs)]
     finally:
@@ -160,13 +178,37 @@ def measure_editor(bin_dir, runs):
     print(f"peak memory (VmHWM): max {max(s[1] for s in samples)} KB")
 
 
+def measure_playing(bin_dir, seconds):
+    """The classic example, still, then animated with its shine at the usual
+    pace and at the fastest one the editor allows."""
+    xlib, display = open_xlib()
+    home = editor_home()
+    try:
+        with open(os.path.join(ROOT, "examples", "classic.tsw"), encoding="latin-1") as source:
+            classic = source.read()
+        cases = [("still", ""), ("12 frames, 100 ms each", "Frames = 12\nFrameDelay = 100\n"),
+                 ("120 frames, 20 ms each", "Frames = 120\nFrameDelay = 20\n")]
+        print(f"{'classic example':<26}{'CPU while shown':>18}")
+        for name, animation in cases:
+            project = os.path.join(home, "bar.tsw")
+            with open(project, "w", encoding="latin-1") as bar:
+                bar.write(classic)
+                if animation:
+                    bar.write("[Animation]\n" + animation + "Shine = 1\n")
+            _, _, cpu = editor_once(xlib, display, bin_dir, home, [project], seconds)
+            print(f"{name:<26}{cpu / seconds * 100:>16.2f} %")
+    finally:
+        shutil.rmtree(home)
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("render", "editor"):
+    modes = {"render": measure_render, "editor": measure_editor, "playing": measure_playing}
+    if len(sys.argv) < 3 or sys.argv[1] not in modes:
         print(__doc__, file=sys.stderr)
         return 2
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
-    bin_dir = os.path.abspath(sys.argv[2])
-    (measure_render if sys.argv[1] == "render" else measure_editor)(bin_dir, runs)
+    default = 10 if sys.argv[1] == "playing" else 20
+    count = int(sys.argv[3]) if len(sys.argv) > 3 else default
+    modes[sys.argv[1]](os.path.abspath(sys.argv[2]), count)
     return 0
 
 

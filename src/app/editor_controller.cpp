@@ -101,11 +101,47 @@ const LayerBase* EditorController::moveLayer(std::optional<LayerId> id, int dx, 
 }
 
 std::optional<LayerId> EditorController::layerAt(int x, int y) {
-  if (hitMapRender_ != renderCount_) {
-    hitMap_ = LayerHitMap(project_);
+  const int frame = shownFrame_ < frameCount() ? shownFrame_ : 0;
+  if (hitMapRender_ != renderCount_ || hitMapFrame_ != frame) {
+    hitMap_ = LayerHitMap(project_, frame);
     hitMapRender_ = renderCount_;
+    hitMapFrame_ = frame;
   }
   return hitMap_.at(x, y);
+}
+
+int EditorController::frameCount() const { return AnimationFrameCount(project_); }
+
+const EditorController::RenderedFrame* EditorController::Frame(int frame) {
+  if (frame <= 0 || frame >= frameCount()) return nullptr;
+  if (framesRender_ != renderCount_ || frames_.size() != static_cast<std::size_t>(frameCount())) {
+    frames_.assign(static_cast<std::size_t>(frameCount()), {});
+    framesRender_ = renderCount_;
+  }
+  RenderedFrame& kept = frames_[static_cast<std::size_t>(frame)];
+  if (kept.userbar.empty()) {
+    RenderTargets targets;
+    RenderUserbar(project_, env_.catalogs, targets, frame);
+    kept = {std::move(targets.userbar), std::move(targets.preview)};
+  }
+  return &kept;
+}
+
+const Image& EditorController::frameUserbar(int frame) {
+  const RenderedFrame* kept = Frame(frame);
+  return kept != nullptr ? kept->userbar : targets_.userbar;
+}
+
+const Image& EditorController::framePreview(int frame) {
+  const RenderedFrame* kept = Frame(frame);
+  return kept != nullptr ? kept->preview : targets_.preview;
+}
+
+void EditorController::setLayerMotion(std::optional<LayerId> id, const LayerMotion& motion) {
+  if (LayerBase* layer = Layer(id)) {
+    layer->Motion = motion;
+    render();
+  }
 }
 
 void EditorController::chooseBorderColor() {

@@ -10,6 +10,7 @@
 #include "dialogs/text_layer_dialog.h"
 #include "model/effects.h"
 #include "model/project.h"
+#include "render/animation_frames.h"
 #include "render/compositor.h"
 #include "render/layer_hit_map.h"
 #include "storage/app_settings.h"
@@ -136,8 +137,21 @@ class EditorController {
   bool editLayer(std::optional<LayerId> id);
   // Asks first; false when there is no such layer or the answer was No.
   bool removeLayer(std::optional<LayerId> id);
-  // The topmost layer that paints the bar pixel (x, y) in the last render.
+  // The topmost layer that paints the bar pixel (x, y) in the last render,
+  // on the frame the preview shows.
   std::optional<LayerId> layerAt(int x, int y);
+
+  // Animation. How many frames the userbar has (1 when it is still), and
+  // frame `frame` of the last render: the userbar and the preview. Each is
+  // rendered when first asked for after a change, then kept.
+  int frameCount() const;
+  const Image& frameUserbar(int frame);
+  const Image& framePreview(int frame);
+  // The frame the preview shows, for finding layers under the pointer.
+  void setShownFrame(int frame) { shownFrame_ = frame; }
+  void setLayerMotion(std::optional<LayerId> id, const LayerMotion& motion);
+  // Asks for a file and writes the animation as GIF or APNG.
+  void exportAnimation();
 
  private:
   LayerBase* Layer(std::optional<LayerId> id);
@@ -154,6 +168,16 @@ class EditorController {
   bool restoring_ = false;
   LayerHitMap hitMap_;
   int hitMapRender_ = -1;  // the render the hit map was made for
+  int hitMapFrame_ = 0;    // and the frame
+  int shownFrame_ = 0;
+  // Frames after the first, as the last render left the project; a frame
+  // not rendered yet has an empty userbar.
+  struct RenderedFrame {
+    Image userbar, preview;
+  };
+  std::vector<RenderedFrame> frames_;
+  int framesRender_ = -1;
+  const RenderedFrame* Frame(int frame);
 };
 
 }  // namespace tsw

@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 
+#include "app/animation_page.h"
 #include "app/background_page.h"
 #include "app/general_page.h"
 #include "app/layers_page.h"
@@ -73,6 +75,25 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   connect(layersPage_, &LayersPage::removeClicked, this, [this] { OnRemoveLayer(); });
   connect(layersPage_, &LayersPage::reorderClicked, this, [this](bool towardsTop) { OnReorderLayer(towardsTop); });
   settingsPanel_->addTab(layersPage_, IconSet(kIconLayers), tr("Layers"));
+  animationPage_ = new AnimationPage;
+  connect(animationPage_, &AnimationPage::changed, this, [this] { controller_.render(); });
+  connect(animationPage_, &AnimationPage::shineColorClicked, this, [this] { ChooseShineColor(); });
+  connect(animationPage_, &AnimationPage::motionChanged, this,
+          [this](LayerId id, LayerMotion motion) { controller_.setLayerMotion(id, motion); });
+  // One layer is chosen on both pages.
+  connect(animationPage_, &AnimationPage::layerChosen, this, [this](LayerId id) { layersPage_->selectLayer(id); });
+  connect(layersPage_, &LayersPage::selectionChanged, this, [this] {
+    if (const auto id = layersPage_->selectedLayer()) animationPage_->chooseLayer(controller_.project(), *id);
+  });
+  settingsPanel_->addTab(animationPage_, IconSet(kIconTabAnimation), tr("Animation"));
+  // The layers may have changed on the layer page meanwhile.
+  connect(settingsPanel_, &QTabWidget::currentChanged, this, [this] {
+    if (settingsPanel_->currentWidget() == animationPage_)
+      animationPage_->show(controller_.project(), layersPage_->selectedLayer());
+  });
+  playTimer_ = new QTimer(this);
+  playTimer_->setObjectName("PreviewPlayer");
+  connect(playTimer_, &QTimer::timeout, this, [this] { NextFrame(); });
 
   auto* previewFrame = new QFrame(central);
   previewFrame->setObjectName("PreviewFrame");
@@ -116,6 +137,7 @@ void MainWindow::applyControlsTo(Project& project) {
   generalPage_->applyTo(project);
   backgroundPage_->applyTo(project);
   layersPage_->applyTo(project);
+  animationPage_->applyTo(project);
 }
 
 void MainWindow::showProject(const Project& project, bool firstPage) {
@@ -123,12 +145,14 @@ void MainWindow::showProject(const Project& project, bool firstPage) {
   generalPage_->show(project);
   backgroundPage_->show(project);
   layersPage_->show(project);
+  animationPage_->show(project, layersPage_->selectedLayer());
 }
 
 void MainWindow::showRestored(const Project& project, bool layersChanged, std::optional<LayerId> select) {
   generalPage_->show(project);
   backgroundPage_->show(project);
   if (layersChanged) layersPage_->show(project, select);
+  animationPage_->show(project, layersPage_->selectedLayer());
 }
 
 std::optional<LayerId> MainWindow::selectedLayer() const { return layersPage_->selectedLayer(); }
@@ -146,7 +170,8 @@ int MainWindow::typingSession() const {
 }
 
 void MainWindow::pickLayer(LayerId id) {
-  settingsPanel_->setCurrentWidget(layersPage_);
+  // On the animation page the layer is chosen there, for its motion.
+  if (settingsPanel_->currentWidget() != animationPage_) settingsPanel_->setCurrentWidget(layersPage_);
   layersPage_->selectLayer(id);
 }
 
@@ -161,15 +186,52 @@ void MainWindow::ToggleMagnifier() {
     magnifier_->close();
     return;
   }
-  magnifier_->showUserbar(controller_.renderTargets().userbar);
+  magnifier_->showUserbar(controller_.frameUserbar(shownFrame_));
   magnifier_->open();
 }
 
 void MainWindow::showTitle(const std::string& title) { setWindowTitle(Ui(title)); }
 
-void MainWindow::showPreview(const Image& preview) {
-  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(preview)));
-  if (magnifier_ != nullptr && magnifier_->isVisible()) magnifier_->showUserbar(controller_.renderTargets().userbar);
+void MainWindow::showPreview(const Image&) {
+  UpdatePlayer();
+  ShowFrame();
+}
+
+void MainWindow::UpdatePlayer() {
+  const int frames = controller_.frameCount();
+  if (frames <= 1) {
+    playTimer_->stop();
+    shownFrame_ = 0;
+  } else {
+    // Edits keep the frame and the pace: the timer starts over only when
+    // the delay itself changed.
+    if (shownFrame_ >= frames) shownFrame_ = 0;
+    const int delay = controller_.project().Animation.FrameDelay;
+    if (playTimer_->interval() != delay) playTimer_->setInterval(delay);
+    if (!playTimer_->isActive()) playTimer_->start();
+  }
+  controller_.setShownFrame(shownFrame_);
+}
+
+void MainWindow::ShowFrame() {
+  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(controller_.framePreview(shownFrame_))));
+  if (magnifier_ != nullptr && magnifier_->isVisible()) magnifier_->showUserbar(controller_.frameUserbar(shownFrame_));
+}
+
+void MainWindow::NextFrame() {
+  const int frames = controller_.frameCount();
+  shownFrame_ = frames > 1 ? (shownFrame_ + 1) % frames : 0;
+  controller_.setShownFrame(shownFrame_);
+  // Nobody sees a minimised window: its frames wait.
+  if (isMinimized() || !isVisible()) return;
+  ShowFrame();
+}
+
+void MainWindow::ChooseShineColor() {
+  if (const auto chosen = env().ui->chooseColor(animationPage_->shineColor())) {
+    animationPage_->setShineColor(*chosen);
+    controller_.render();
+  }
 }
 
 std::optional<TextLayerRecord> MainWindow::runTextLayerDialog(const TextLayer* layer) {

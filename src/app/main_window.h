@@ -9,9 +9,11 @@
 
 class QAbstractSlider;
 class QTabWidget;
+class QTimer;
 
 namespace tsw {
 
+class AnimationPage;
 class BackgroundPage;
 class GeneralPage;
 class LayersPage;
@@ -38,6 +40,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void SaveProjectCommand() { controller_.saveProjectCommand(); }
   void ExportUserbar() { controller_.exportUserbar(); }
   void CopyUserbar() { controller_.copyUserbar(); }
+  void ExportAnimation() { controller_.exportAnimation(); }
   void ClearRecentList() { controller_.clearRecentList(); }
   // A recent entry, counted from 1.
   void OpenRecentEntry(int position) { controller_.openRecentEntry(position); }
@@ -60,12 +63,20 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   const RenderTargets& renderTargets() const { return controller_.renderTargets(); }
   EditorEnvironment& environment() { return controller_.environment(); }
   const EditHistory& history() const { return controller_.history(); }
+  // The frame of an animated userbar that the preview shows; 0 when still.
+  int shownFrame() const { return shownFrame_; }
 
  protected:
   void closeEvent(class QCloseEvent* event) override;
 
  private:
   void RegisterShortcuts();
+  // Plays an animated userbar in the preview and the magnifier, each frame
+  // for its delay; shows the still one.
+  void UpdatePlayer();
+  void ShowFrame();
+  void NextFrame();
+  void ChooseShineColor();
 
   // The view the controller works through.
   void applyControlsTo(Project& project) override;
@@ -102,6 +113,9 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   GeneralPage* generalPage_ = nullptr;
   BackgroundPage* backgroundPage_ = nullptr;
   LayersPage* layersPage_ = nullptr;
+  AnimationPage* animationPage_ = nullptr;
+  QTimer* playTimer_ = nullptr;
+  int shownFrame_ = 0;
   PreviewLabel* previewView_ = nullptr;
   LayerDrag* previewDrag_ = nullptr;
   MagnifierWindow* magnifier_ = nullptr;  // made when first opened

@@ -38,6 +38,8 @@ void MainWindow::BuildMenuBar() {
   file->addSeparator();
   connect(Item(file, tr("Save userbar\tCtrl+E")), &QAction::triggered, this, [this] { ExportUserbar(); });
   connect(Item(file, tr("Copy userbar\tCtrl+Shift+C")), &QAction::triggered, this, [this] { CopyUserbar(); });
+  connect(Item(file, tr("Save animated userbar…\tCtrl+Shift+E")), &QAction::triggered, this,
+          [this] { ExportAnimation(); });
   if (!env().recent.empty()) {
     file->addSeparator();
     QMenu* recent = file->addMenu(tr("Recent projects"));
@@ -75,7 +77,8 @@ void MainWindow::RegisterShortcuts() {
   } shortcuts[] = {
       {"Ctrl+N", [this] { ResetProject(true); }}, {"Ctrl+O", [this] { OpenProject({}); }},
       {"Ctrl+S", [this] { SaveProjectCommand(); }}, {"Ctrl+E", [this] { ExportUserbar(); }},
-      {"Ctrl+Shift+C", [this] { CopyUserbar(); }}, {"F1", [this] { HelpCommand(); }},
+      {"Ctrl+Shift+C", [this] { CopyUserbar(); }}, {"Ctrl+Shift+E", [this] { ExportAnimation(); }},
+      {"F1", [this] { HelpCommand(); }},
       // Beside the menu's keys: the edit history and the magnifier.
       // Typing after an undo or a redo starts a step of its own.
       {"Ctrl+Z",

@@ -2,7 +2,9 @@
 #include "app/editor_controller.h"
 #include "app/userbar_clipboard.h"
 #include "base/regular_file.h"
+#include "base/atomic_write.h"
 #include "image/codecs/image_encode.h"
+#include "render/animation_export.h"
 #include "storage/project_file.h"
 #include "ui/text_convert.h"
 
@@ -21,6 +23,11 @@ std::string ExportFilter() {
   //: Caption|patterns|...: only the captions are translated.
   return Utf8(QCoreApplication::translate("tsw::EditorController",
                                           "PNG file (*.png)|*.png|JPG file (*.jpg)|*.jpg|BMP file (*.bmp)|*.bmp"));
+}
+std::string AnimationFilter() {
+  //: Caption|patterns|...: only the captions are translated.
+  return Utf8(QCoreApplication::translate("tsw::EditorController",
+                                          "Animated GIF (*.gif)|*.gif|Animated PNG (*.png)|*.png"));
 }
 std::string ConfirmTitle() { return Utf8(QCoreApplication::translate("tsw::EditorController", "Please confirm")); }
 
@@ -141,6 +148,28 @@ void EditorController::copyUserbar() {
   const std::vector<std::uint8_t> png = EncodeImage(targets_.userbar, ExportFormat::Png);
   if (!PutUserbarOnClipboard(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()))))
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("The userbar couldn't be copied to the clipboard.")), Icon::Error);
+}
+
+void EditorController::exportAnimation() {
+  render();
+  if (!project_.Animation.animated()) {
+    env_.ui->showMessage(Utf8(tr("Save animated userbar")),
+                         Utf8(tr("This userbar is still. Tick \"Animate this userbar\" on the Animation page first; "
+                                 "Save userbar writes a still picture.")),
+                         Icon::Information);
+    return;
+  }
+  const UserInteraction::FileChoice choice = env_.ui->chooseSaveFile(
+      {Utf8(tr("Save animated userbar")), "", AnimationFilter(), 0, ChooserKind::Userbars});
+  if (choice.path.empty()) return;
+  const auto format = choice.filterIndex == 1 ? AnimationFormat::Apng : AnimationFormat::Gif;
+  const std::string path = ApplyAnimationExtension(choice.path, format);
+  const std::vector<std::uint8_t> bytes = EncodeUserbarAnimation(project_, env_.catalogs, format);
+  if (!bytes.empty() && WriteFileAtomically(path, bytes))
+    env_.ui->showMessage(Utf8(tr("OK")), Utf8(tr("The image was saved successfully.")), Icon::Information);
+  else
+    env_.ui->showMessage(Utf8(tr("Error")),
+                         Utf8(tr("The image couldn't be saved. Please check the path and try again.")), Icon::Error);
 }
 
 void EditorController::clearRecentList() {

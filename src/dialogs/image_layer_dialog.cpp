@@ -34,7 +34,7 @@ bool NonEmptyFile(const std::string& path) {
 
 void ApplyImageLayerRecord(ImageLayer& layer, ImageLayerRecord record) {
   layer.ImagePath = std::move(record.ImagePath);
-  layer.LoadedImage = std::move(record.LoadedImage);
+  SetLayerImage(layer, std::move(record.LoadedImage), std::move(record.LoadedFrames));
   layer.UseTransparency = record.UseTransparency;
   layer.TransparencyColor = record.TransparencyColor;
   layer.FlipX = record.FlipX;
@@ -115,6 +115,7 @@ void ImageLayerDialog::OnAccept() {
   }
   result_ = ImageLayerRecord{path,
                              std::move(loaded.image),
+                             std::move(loaded.frames),
                              transparencyCheck->isChecked() ? 1 : 0,
                              swatchColor_,
                              flipXCheck->isChecked() ? 1 : 0,

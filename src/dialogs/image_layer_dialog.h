@@ -19,6 +19,7 @@ namespace tsw {
 struct ImageLayerRecord {
   std::string ImagePath;
   std::shared_ptr<const Image> LoadedImage;
+  std::shared_ptr<const PictureFrames> LoadedFrames;  // an animated picture's frames
   int UseTransparency = 0;
   RgbColor TransparencyColor = kPureGreen;
   int FlipX = 0;

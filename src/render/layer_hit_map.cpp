@@ -1,5 +1,6 @@
 #include "render/layer_hit_map.h"
 
+#include "render/animation_frames.h"
 #include "render/compositor.h"
 #include "render/drawing.h"
 
@@ -14,7 +15,8 @@ Image Filled(Pixel pixel) {
 
 }  // namespace
 
-LayerHitMap::LayerHitMap(const Project& project) : ids_(static_cast<std::size_t>(kUserbarWidth) * kUserbarHeight) {
+LayerHitMap::LayerHitMap(const Project& project, int frame)
+    : ids_(static_cast<std::size_t>(kUserbarWidth) * kUserbarHeight) {
   // A layer paints a pixel when drawing it over black or over white leaves a
   // trace there: a colour that matches one background cannot match both.
   const Image black = Filled({0, 0, 0, 255}), white = Filled({255, 255, 255, 255});
@@ -29,7 +31,7 @@ LayerHitMap::LayerHitMap(const Project& project) : ids_(static_cast<std::size_t>
     for (Image* canvas : {&overBlack, &overWhite}) {
       DrawingContext dc(*canvas);
       dc.setMode(DrawMode::Blend);
-      DrawLayer(dc, found->second, blocks);
+      DrawLayerOnFrame(dc, found->second, project.Animation, frame, blocks);
     }
     for (std::size_t i = 0; i < ids_.size(); ++i)
       if (overBlack.pixels[i] != black.pixels[i] || overWhite.pixels[i] != white.pixels[i]) ids_[i] = id;

@@ -14,8 +14,9 @@ namespace tsw {
 class LayerHitMap {
  public:
   LayerHitMap() = default;
-  // Draws each layer of the project on its own, as the render draws it.
-  explicit LayerHitMap(const Project& project);
+  // Draws each layer of the project on its own, as the render draws it on
+  // frame `frame` of an animated userbar.
+  explicit LayerHitMap(const Project& project, int frame = 0);
 
   // None outside the bar or where no layer paints.
   std::optional<LayerId> at(int x, int y) const;

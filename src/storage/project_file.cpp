@@ -108,7 +108,7 @@ ImageLayer ReadImageLayer(const SettingsFile& file, LayerIdRegistry& ids) {
   l.FlipY = ReadNumber(file, "FlipY");
   if (!l.ImagePath.empty()) {
     SharedImageResult loaded = LoadSharedImageFile(l.ImagePath);
-    if (loaded.image) SetLayerImage(l, std::move(loaded.image));
+    if (loaded.image) SetLayerImage(l, std::move(loaded.image), std::move(loaded.frames));
   }
   return l;
 }

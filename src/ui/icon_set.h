@@ -30,7 +30,8 @@ enum IconIndex {
   kIconDown = 18,
   kIconFont = 19,
   kIconBrowse = 20,
-  kIconCount = 21,
+  kIconTabAnimation = 21,
+  kIconCount = 22,
 };
 
 // Loaded once from the program's resources; an index out of range gives an

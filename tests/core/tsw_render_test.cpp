@@ -69,6 +69,59 @@ TEST(TswRender, WritesWhatTheEditorRenders) {
   }
 }
 
+// An animated userbar: every frame as a looping GIF or APNG, or one frame as
+// a still picture, each as the renderer draws it.
+TEST(TswRender, WritesAnimatedUserbarsAndSingleFrames) {
+  ScratchFolder folder;
+  const std::string project = folder / "blink.tsw";
+  // One colour under a blinking, scrolling text and the shine: few enough
+  // colours for a palette, so the GIF is exact.
+  WriteFileBytes(project,
+                 "[Header]\r\nFileID = Tandrel Stripewright\r\nFileVersion = 2\r\n"
+                 "[General]\r\nAddGlowEffect = 0\r\nAddScanlineEffect = 0\r\nAddHighlightEffect = 0\r\n"
+                 "AddBorders = 1\r\nBordersColor = 0\r\n"
+                 "[Background]\r\nGradientType = 0\r\nFirstColorR = 40\r\nFirstColorG = 60\r\nFirstColorB = 120\r\n"
+                 "SecondColorR = 40\r\nSecondColorG = 60\r\nSecondColorB = 120\r\n"
+                 "[Animation]\r\nFrames = 8\r\nFrameDelay = 70\r\nShine = 1\r\n"
+                 "[Layers]\r\nLayer0 = 1\r\n"
+                 "[1]\r\nType = 0\r\nName = t\r\nTransparency = 0\r\nScale = 100\r\nPosX = 300\r\nPosY = 3\r\n"
+                 "TextContent = GO\r\nTextColor = 16777215\r\nUseInternalFont = 1\r\nMarquee = 2\r\n"
+                 "BlinkFrom = 25\r\n");
+  ProjectReadResult read = ReadProjectFile(project, 96);
+  ASSERT_EQ(read.error, ProjectReadError::None);
+  EffectCatalogs none;
+  std::vector<Image> expected;
+  for (int frame = 0; frame < 8; ++frame) {
+    RenderTargets targets;
+    RenderUserbar(read.project, none, targets, frame);
+    expected.push_back(targets.userbar);
+  }
+  ASSERT_NE(expected[3], expected[4]);
+
+  ASSERT_EQ(RenderTool(folder, project + " " + (folder / "bar.gif")).exitCode, 0);
+  const AnimatedImageLoadResult gif = LoadAnimatedImageFile(folder / "bar.gif");
+  ASSERT_EQ(gif.frames.size(), expected.size()) << gif.message;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(gif.frames[i].pixels, expected[i].pixels) << "GIF frame " << i;
+    EXPECT_EQ(gif.delaysMs[i], 70);
+  }
+
+  ASSERT_EQ(RenderTool(folder, "--format apng " + project + " " + (folder / "bar.png")).exitCode, 0);
+  const auto apng = ReadFileBytes(folder / "bar.png");
+  const std::string bytes(apng.begin(), apng.end());
+  const auto actl = bytes.find("acTL");
+  ASSERT_NE(actl, std::string::npos);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[actl + 7]), 8u) << "eight frames";
+
+  for (const int frame : {0, 5}) {
+    ASSERT_EQ(RenderTool(folder, "--frame " + std::to_string(frame) + " " + project + " " + (folder / "f.png")).exitCode,
+              0);
+    const ImageLoadResult still = LoadImageFile(folder / "f.png");
+    ASSERT_TRUE(still.image);
+    EXPECT_EQ(still.image->pixels, expected[static_cast<std::size_t>(frame)].pixels) << "frame " << frame;
+  }
+}
+
 TEST(TswRender, FormatsFollowTheExtension) {
   ScratchFolder folder;
   for (const char* name : {"a.jpg", "b.jpeg", "c.bmp"}) {
@@ -100,7 +153,7 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
       {(folder / "other.tsw") + " " + (folder / "x.png"), 1, "This is not a valid Tandrel Stripewright file!"},
       {(folder / "empty.tsw") + " " + (folder / "x.png"), 1,
        "The file you have chosen is empty. Please choose a valid project file."},
-      {Example("classic.tsw") + " " + (folder / "x.gif"), 1, ".png, .jpg, .jpeg or .bmp"},
+      {Example("classic.tsw") + " " + (folder / "x.tga"), 1, ".png, .jpg, .jpeg, .bmp or .gif"},
       {Example("classic.tsw") + " " + (folder / "no/folder/x.png"), 1,
        "The image couldn't be saved. Please check the path and try again."},
       {Example("classic.tsw"), 2, "Usage: tsw-render"},
@@ -109,7 +162,13 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
       {"--size 4097 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
       {"--size 12x " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
       {Example("classic.tsw") + " " + (folder / "x.png") + " --size", 2, "--size takes a whole number"},
-      {"--format gif " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--format takes png, jpg, jpeg or bmp"},
+      {"--format tga " + Example("classic.tsw") + " " + (folder / "x.png"), 2,
+       "--format takes png, jpg, jpeg, bmp, gif or apng"},
+      {Example("classic.tsw") + " " + (folder / "x.png") + " --frame 3", 1, "the userbar has no frame 3: it has 1"},
+      {"--frame 120 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--frame takes a whole number"},
+      {"--frame -1 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--frame takes a whole number"},
+      {"--frame 1 " + Example("classic.tsw") + " " + (folder / "x.gif"), 2, "write a still picture, not gif"},
+      {"--size 64 --format apng " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "not gif or apng"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RenderTool(folder, c.args);

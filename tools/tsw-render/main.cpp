@@ -1,5 +1,6 @@
 // tsw-render: opens a project file exactly as the editor does and writes the
-// userbar (or the preview) as PNG, JPEG or BMP, without any window.
+// userbar (or the preview) as PNG, JPEG or BMP, or an animated userbar as GIF
+// or APNG, without any window.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "base/atomic_write.h"
 #include "image/codecs/image_encode.h"
 #include "model/project.h"
+#include "render/animation_export.h"
+#include "render/animation_frames.h"
 #include "render/compositor.h"
 #include "scale_to_fit.h"
 #include "storage/effect_catalogs.h"
@@ -24,18 +28,22 @@ constexpr std::string_view kSaveFailed = "The image couldn't be saved. Please ch
 
 void PrintUsage(std::FILE* to) {
   std::fputs(
-      "Usage: tsw-render [--preview] [--size N] [--format F] [--in-place]\n"
-      "                  [--program-folder DIR] PROJECT OUTPUT\n"
+      "Usage: tsw-render [--preview] [--size N] [--format F] [--frame K]\n"
+      "                  [--in-place] [--program-folder DIR] PROJECT OUTPUT\n"
       "\n"
       "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
-      "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp.\n"
+      "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp,\n"
+      ".gif (an animated GIF).\n"
       "\n"
       "  --preview             write the 400 x 35 preview (the userbar over the\n"
       "                        checkerboard) instead of the 350 x 19 userbar\n"
       "  --size N              scale the picture to fit N pixels (1 to 4096):\n"
       "                        enlarged by repeating pixels, reduced smoothly\n"
-      "  --format F            write format F (png, jpg, jpeg or bmp) whatever\n"
-      "                        OUTPUT's name\n"
+      "  --format F            write format F whatever OUTPUT's name: png, jpg,\n"
+      "                        jpeg or bmp for a still picture; gif or apng for\n"
+      "                        every frame of an animated userbar, looping\n"
+      "  --frame K             write frame K (from 0) of an animated userbar as a\n"
+      "                        still picture; a still userbar has only frame 0\n"
       "  --in-place            write into OUTPUT itself instead of replacing it\n"
       "                        once complete (for thumbnail services, which\n"
       "                        hold OUTPUT open)\n"
@@ -73,19 +81,41 @@ std::optional<int> ParseFitSize(std::string_view text) {
   return value;
 }
 
-std::optional<tsw::ExportFormat> FormatNamed(const std::string& given) {
+// A still picture's format or an animation's.
+struct OutputFormat {
+  std::optional<tsw::ExportFormat> still;
+  std::optional<tsw::AnimationFormat> animated;
+  explicit operator bool() const { return still || animated; }
+};
+
+OutputFormat FormatNamed(const std::string& given, bool byExtension) {
   const std::string name = tsw::AsciiLowered(given);
-  if (name == "png") return tsw::ExportFormat::Png;
-  if (name == "jpg" || name == "jpeg") return tsw::ExportFormat::Jpeg;
-  if (name == "bmp") return tsw::ExportFormat::Bmp;
-  return std::nullopt;
+  if (name == "png") return {tsw::ExportFormat::Png, {}};
+  if (name == "jpg" || name == "jpeg") return {tsw::ExportFormat::Jpeg, {}};
+  if (name == "bmp") return {tsw::ExportFormat::Bmp, {}};
+  if (name == "gif") return {{}, tsw::AnimationFormat::Gif};
+  // An APNG file ends in .png like any other: only --format asks for it.
+  if (name == "apng" && !byExtension) return {{}, tsw::AnimationFormat::Apng};
+  return {};
 }
 
-std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
+OutputFormat FormatFromExtension(const std::string& path) {
   const auto dot = path.find_last_of('.');
   const auto slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  return FormatNamed(path.substr(dot + 1));
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return FormatNamed(path.substr(dot + 1), true);
+}
+
+// A frame number: a whole number from 0 to the most frames a bar can have.
+std::optional<int> ParseFrame(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value >= tsw::kMaxAnimationFrames) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -93,7 +123,8 @@ std::optional<tsw::ExportFormat> FormatFromExtension(const std::string& path) {
 int main(int argc, char** argv) {
   bool preview = false;
   std::optional<int> fitSize;
-  std::optional<tsw::ExportFormat> chosenFormat;
+  OutputFormat chosenFormat;
+  std::optional<int> frame;
   bool inPlace = false;
   std::string programFolder = tsw::ExecutableFolder();
   std::vector<std::string> positional;
@@ -116,8 +147,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--in-place") {
       inPlace = true;
     } else if (arg == "--format") {
-      chosenFormat = i + 1 < argc ? FormatNamed(argv[++i]) : std::nullopt;
-      if (!chosenFormat) return BadUsage("--format takes png, jpg, jpeg or bmp");
+      chosenFormat = i + 1 < argc ? FormatNamed(argv[++i], false) : OutputFormat{};
+      if (!chosenFormat) return BadUsage("--format takes png, jpg, jpeg, bmp, gif or apng");
+    } else if (arg == "--frame") {
+      frame = i + 1 < argc ? ParseFrame(argv[++i]) : std::nullopt;
+      if (!frame) return BadUsage("--frame takes a whole number from 0 to 119");
     } else if (arg == "--program-folder" && i + 1 < argc) {
       programFolder = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
@@ -132,8 +166,10 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return 2;
   }
-  const auto format = chosenFormat ? chosenFormat : FormatFromExtension(positional[1]);
-  if (!format) return Fail(positional[1], "the output name must end in .png, .jpg, .jpeg or .bmp");
+  const OutputFormat format = chosenFormat ? chosenFormat : FormatFromExtension(positional[1]);
+  if (!format) return Fail(positional[1], "the output name must end in .png, .jpg, .jpeg, .bmp or .gif");
+  if (format.animated && (preview || fitSize || frame))
+    return BadUsage("--preview, --size and --frame write a still picture, not gif or apng");
   // The editor works in its own folder, so relative image paths in a project
   // mean files there. Do the same, after pinning down the two paths given.
   std::error_code ec;
@@ -148,19 +184,29 @@ int main(int argc, char** argv) {
   // project chooses, and only for the effects it shows.
   tsw::EffectCatalogs catalogs = tsw::LoadChosenEffects(read.project, programFolder);
   tsw::AlignPendingFlips(read.project, catalogs);
+  if (format.animated) {
+    const std::vector<std::uint8_t> bytes =
+        tsw::EncodeUserbarAnimation(read.project, catalogs, *format.animated);
+    const bool written = !bytes.empty() && (inPlace ? tsw::WriteFileInPlace(outputPath, bytes)
+                                                    : tsw::WriteFileAtomically(outputPath, bytes));
+    return written ? 0 : Fail(positional[1], kSaveFailed);
+  }
+  if (frame && *frame >= tsw::AnimationFrameCount(read.project))
+    return Fail(positional[0], "the userbar has no frame " + std::to_string(*frame) + ": it has " +
+                                   std::to_string(tsw::AnimationFrameCount(read.project)));
   tsw::RenderTargets targets;
   if (!preview) targets.preview = tsw::Image();  // an empty target is not drawn
-  tsw::RenderUserbar(read.project, catalogs, targets);
+  tsw::RenderUserbar(read.project, catalogs, targets, frame.value_or(0));
   const tsw::Image& drawn = preview ? targets.preview : targets.userbar;
   tsw::Image scaled;
   if (fitSize) scaled = tsw::ScaleToFit(drawn, *fitSize);
   const tsw::Image& written = fitSize ? scaled : drawn;
   bool saved = false;
   if (inPlace) {
-    const std::vector<std::uint8_t> bytes = tsw::EncodeImage(written, *format);
+    const std::vector<std::uint8_t> bytes = tsw::EncodeImage(written, *format.still);
     saved = !bytes.empty() && tsw::WriteFileInPlace(outputPath, bytes);
   } else {
-    saved = tsw::WriteImageFile(written, outputPath, *format);
+    saved = tsw::WriteImageFile(written, outputPath, *format.still);
   }
   if (!saved) return Fail(positional[1], kSaveFailed);
   return 0;

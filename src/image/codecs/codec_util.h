@@ -63,5 +63,7 @@ ImageLoadResult DecodeIcoFile(Bytes bytes);
 ImageLoadResult DecodePngFile(Bytes bytes);
 ImageLoadResult DecodeJpegFile(Bytes bytes);
 ImageLoadResult DecodeJpeg2000File(Bytes bytes, bool jp2Container);
+// Every frame, or with `firstFrameOnly` just the first (a still picture).
+AnimatedImageLoadResult DecodeGifFile(Bytes bytes, bool firstFrameOnly);
 
 }  // namespace tsw::codec

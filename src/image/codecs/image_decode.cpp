@@ -31,7 +31,7 @@ using codec::Failure;
 // refused before it is read into memory.
 constexpr std::uintmax_t kMaxFileBytes = 1024u * 1024u * 1024u;
 
-enum class Format { Unknown, Bmp, Ico, Png, Jpeg, Jp2, J2k };
+enum class Format { Unknown, Bmp, Ico, Png, Jpeg, Jp2, J2k, Gif };
 
 bool StartsWith(Bytes b, std::initializer_list<std::uint8_t> prefix) {
   return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
@@ -42,6 +42,7 @@ Format Sniff(Bytes b) {
   if (StartsWith(b, {0xFF, 0xD8, 0xFF})) return Format::Jpeg;
   if (StartsWith(b, {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A})) return Format::Jp2;
   if (StartsWith(b, {0xFF, 0x4F, 0xFF, 0x51})) return Format::J2k;
+  if (StartsWith(b, {'G', 'I', 'F', '8', '7', 'a'}) || StartsWith(b, {'G', 'I', 'F', '8', '9', 'a'})) return Format::Gif;
   if (StartsWith(b, {'B', 'M'})) return Format::Bmp;
   // Four bytes of mostly zeros say little, so an icon must also list an image.
   if (StartsWith(b, {0x00, 0x00, 0x01, 0x00}) && b.size() >= 6 && (b[4] | b[5]) != 0) return Format::Ico;
@@ -57,9 +58,30 @@ ImageLoadResult DecodeSniffed(Bytes bytes) {
     case Format::Jpeg: return codec::DecodeJpegFile(bytes);
     case Format::Jp2: return codec::DecodeJpeg2000File(bytes, true);
     case Format::J2k: return codec::DecodeJpeg2000File(bytes, false);
+    case Format::Gif: {
+      AnimatedImageLoadResult gif = codec::DecodeGifFile(bytes, true);
+      if (gif.error != ImageLoadError::None) return Failure(gif.error, std::move(gif.message));
+      return codec::Success(std::move(gif.frames.front()));
+    }
     case Format::Unknown: break;
   }
   return Failure(ImageLoadError::UnknownFormat, "not a picture format the editor can read");
+}
+
+AnimatedImageLoadResult AnimatedFrom(ImageLoadResult&& still) {
+  AnimatedImageLoadResult r;
+  r.error = still.error;
+  r.message = std::move(still.message);
+  if (still.image) {
+    r.frames.push_back(std::move(*still.image));
+    r.delaysMs.push_back(0);
+  }
+  return r;
+}
+
+AnimatedImageLoadResult DecodeAnimatedSniffed(Bytes bytes) {
+  if (!bytes.empty() && Sniff(bytes) == Format::Gif) return codec::DecodeGifFile(bytes, false);
+  return AnimatedFrom(DecodeSniffed(bytes));
 }
 
 ImageLoadResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -94,6 +116,29 @@ ImageLoadResult LoadImageFile(const std::string& path) noexcept {
     return codec::OutOfMemoryFailure();
   } catch (...) {
     return Failure(ImageLoadError::CannotOpen, "the file cannot be read");
+  }
+}
+
+AnimatedImageLoadResult DecodeAnimatedImage(std::span<const std::uint8_t> bytes) noexcept {
+  try {
+    return DecodeAnimatedSniffed(bytes);
+  } catch (const std::bad_alloc&) {
+    return AnimatedFrom(codec::OutOfMemoryFailure());
+  } catch (...) {
+    return AnimatedFrom(Failure(ImageLoadError::Corrupt, "the picture cannot be decoded"));
+  }
+}
+
+AnimatedImageLoadResult LoadAnimatedImageFile(const std::string& path) noexcept {
+  try {
+    std::vector<std::uint8_t> bytes;
+    if (ImageLoadResult r = ReadWholeFile(path, bytes); r.error != ImageLoadError::None)
+      return AnimatedFrom(std::move(r));
+    return DecodeAnimatedImage(bytes);
+  } catch (const std::bad_alloc&) {
+    return AnimatedFrom(codec::OutOfMemoryFailure());
+  } catch (...) {
+    return AnimatedFrom(Failure(ImageLoadError::CannotOpen, "the file cannot be read"));
   }
 }
 
