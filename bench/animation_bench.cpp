@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/codecs/animation_encode.h"
+#include "render/animation_export.h"
 #include "render/animation_frames.h"
 #include "render/compositor.h"
 #include "storage/effect_catalogs.h"
@@ -120,7 +121,9 @@ void BM_AnimationSizes(benchmark::State& state) {
         const std::vector<Image> images = Frames(p.project, frames);
         GifReport report;
         const std::clock_t start = std::clock();
-        const auto gif = EncodeAnimatedGif(images, kDelayMs, {}, &report);
+        GifOptions options;
+        options.exactColors = ExactColors(p.project);  // as the editor saves it
+        const auto gif = EncodeAnimatedGif(images, kDelayMs, options, &report);
         const double cpuMs = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         const auto apng = EncodeApng(images, kDelayMs);
         const std::size_t o3 = GifsicleO3Size(gif);

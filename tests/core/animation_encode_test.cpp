@@ -3,12 +3,14 @@
 // the frames they were given.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,59 @@ Disassembled RunApngdis(const std::vector<std::uint8_t>& file) {
   return out;
 }
 
+struct PngChunk {
+  std::string type;
+  std::vector<std::uint8_t> data;
+};
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The file's chunks after the signature, each one's CRC checked.
+std::vector<PngChunk> ReadChunks(const std::vector<std::uint8_t>& file) {
+  std::vector<PngChunk> chunks;
+  EXPECT_EQ(std::memcmp(file.data(), "\x89PNG\r\n\x1A\n", 8), 0);
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::uint32_t length = Be32(file.data() + at);
+    if (at + 12 + length > file.size()) {
+      ADD_FAILURE() << "a chunk runs past the end";
+      break;
+    }
+    PngChunk c{std::string(file.begin() + at + 4, file.begin() + at + 8),
+               std::vector<std::uint8_t>(file.begin() + at + 8, file.begin() + at + 8 + length)};
+    const uLong crc = crc32(0, file.data() + at + 4, 4 + length);
+    EXPECT_EQ(crc, Be32(file.data() + at + 8 + length)) << c.type;
+    chunks.push_back(std::move(c));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The chunk layout an APNG needs: IHDR first, acTL before the image data,
+// one sequence for fcTL and fdAT from 0 without gaps, an fcTL before each
+// frame's data, IEND last.
+void ExpectApngLayout(const std::vector<PngChunk>& chunks, std::size_t frames) {
+  ASSERT_GE(chunks.size(), 4u);
+  EXPECT_EQ(chunks.front().type, "IHDR");
+  EXPECT_EQ(chunks.back().type, "IEND");
+  std::uint32_t sequence = 0;
+  std::size_t controls = 0;
+  bool seenActl = false, frameOpen = false;
+  for (const PngChunk& c : chunks) {
+    if (c.type == "acTL") seenActl = true;
+    if (c.type == "IDAT" || c.type == "fdAT") {
+      EXPECT_TRUE(seenActl && frameOpen) << c.type;
+    }
+    if (c.type == "fcTL" || c.type == "fdAT") EXPECT_EQ(Be32(c.data.data()), sequence++) << c.type;
+    if (c.type == "fcTL") {
+      ++controls;
+      frameOpen = true;
+    }
+  }
+  EXPECT_EQ(controls, frames);
+}
+
 TEST(Apng, EveryFrameSplitsOutExactly) {
   const struct {
     const char* name;
@@ -406,11 +461,16 @@ TEST(Apng, EveryFrameSplitsOutExactly) {
     const std::vector<std::uint8_t> file = EncodeApng(c.frames, c.delayMs);
     ASSERT_GT(file.size(), 33u);
     EXPECT_EQ(file[25], c.colourType);  // IHDR's colour type
-    const std::string text(file.begin(), file.end());
-    EXPECT_LT(text.find("acTL"), text.find("IDAT"));
-    const std::size_t actl = text.find("acTL");
-    EXPECT_EQ(file[actl + 7], c.frames.size());  // num_frames: none is folded into the one before
-    EXPECT_EQ(std::memcmp(file.data() + actl + 8, "\0\0\0\0", 4), 0);  // num_plays: forever
+    const std::vector<PngChunk> chunks = ReadChunks(file);
+    ExpectApngLayout(chunks, c.frames.size());  // none of these frames is folded into the one before
+    const auto actl = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& k) { return k.type == "acTL"; });
+    ASSERT_NE(actl, chunks.end());
+    EXPECT_EQ(Be32(actl->data.data()), c.frames.size());  // num_frames
+    EXPECT_EQ(Be32(actl->data.data() + 4), 0u);            // num_plays: forever
+    // A viewer without animation shows the first frame.
+    const std::optional<Image> still = DecodePng(file);
+    ASSERT_TRUE(still);
+    EXPECT_TRUE(SamePicture(*still, c.frames.front()));
     const Disassembled split = RunApngdis(file);
     ASSERT_TRUE(split.ok);
     ASSERT_EQ(split.frames.size(), c.frames.size());
@@ -430,15 +490,12 @@ TEST(Apng, LaterFramesStoreTheChangedRectangleAndStillFramesStretchTheDelay) {
   const std::vector<std::uint8_t> file = EncodeApng(frames, 120);
   // From each fcTL: width, height, x, delay numerator and denominator.
   std::vector<std::vector<std::uint32_t>> controls;
-  const auto be32 = [&](std::size_t at) {
-    return (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) | (std::uint32_t{file[at + 2]} << 8) |
-           file[at + 3];
-  };
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::uint32_t length = be32(at);
-    if (std::memcmp(file.data() + at + 4, "fcTL", 4) == 0)
-      controls.push_back({be32(at + 12), be32(at + 16), be32(at + 20), be32(at + 28) >> 16, be32(at + 28) & 0xFFFF});
-    at += 12 + length;
+  const std::vector<PngChunk> chunks = ReadChunks(file);
+  ExpectApngLayout(chunks, 6);
+  for (const PngChunk& c : chunks) {
+    if (c.type != "fcTL") continue;
+    const std::uint8_t* d = c.data.data();
+    controls.push_back({Be32(d + 4), Be32(d + 8), Be32(d + 12), Be32(d + 20) >> 16, Be32(d + 20) & 0xFFFF});
   }
   ASSERT_EQ(controls.size(), 6u);
   EXPECT_EQ(controls[0], (std::vector<std::uint32_t>{kW, kH, 0, 120, 1000}));

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <numeric>
 
 #include "image/codecs/animation_encode.h"
 #include "image/codecs/animation_checks.h"
@@ -100,15 +99,14 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
     for (const auto& cc : list) all.push_back(cc.color);
     MapFrames(frames, table, all, out);
   } else {
-    // At least one entry stays for the colours that are not exact.
-    const int room = limit;
     std::vector<RgbColor> fixed;
     for (const auto& cc : list) {
       const RgbColor c = cc.color;
       const bool wanted = std::find_if(options.exactColors.begin(), options.exactColors.end(), [c](RgbColor e) {
                             return MakeRgb(RedOf(e), GreenOf(e), BlueOf(e)) == c;
                           }) != options.exactColors.end();
-      if (wanted && static_cast<int>(fixed.size()) < room - 1) fixed.push_back(c);
+      // At least one entry stays for the colours that are not exact.
+      if (wanted && static_cast<int>(fixed.size()) < limit - 1) fixed.push_back(c);
     }
     // The cut aims a little above the goal, since single frames fare a little
     // worse than all of them together; more entries follow until every frame
@@ -117,9 +115,9 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
     for (const auto& cc : list) samples += 3.0 * cc.count;
     double enough = options.minPsnr > 0 ? samples * 255.0 * 255.0 / std::pow(10.0, (options.minPsnr + 1) / 10) : 0;
     for (int attempt = 1;; ++attempt) {
-      const std::vector<RgbColor> palette = codec::ReducePalette(list, fixed, room, enough);
+      const std::vector<RgbColor> palette = codec::ReducePalette(list, fixed, limit, enough);
       MapFrames(frames, table, palette, out);
-      if (enough <= 0 || static_cast<int>(palette.size()) >= room || out.worstPsnr >= options.minPsnr) break;
+      if (enough <= 0 || static_cast<int>(palette.size()) >= limit || out.worstPsnr >= options.minPsnr) break;
       // About 2 dB more each time; the last attempt fills the room.
       enough = attempt < 6 ? enough / 1.6 : 0;
     }
@@ -131,12 +129,8 @@ IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& op
     if (options.minPsnr > 0 && out.worstPsnr >= options.minPsnr && lower < entries && lower >= 2 &&
         lower > static_cast<int>(fixed.size())) {
       IndexedFrames smaller;
-      ColorTable again = table;
-      MapFrames(frames, again, codec::ReducePalette(list, fixed, lower, 0), smaller);
-      if (smaller.worstPsnr >= options.minPsnr) {
-        out = std::move(smaller);
-        table = std::move(again);
-      }
+      MapFrames(frames, table, codec::ReducePalette(list, fixed, lower, 0), smaller);
+      if (smaller.worstPsnr >= options.minPsnr) out = std::move(smaller);
     }
   }
   return out;
