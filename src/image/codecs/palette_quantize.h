@@ -61,15 +61,21 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
 class NearestColor {
  public:
   explicit NearestColor(const std::vector<RgbColor>& palette);
-  int operator()(RgbColor color) const;
+  // `hint`, an index believed near (-1 for none), only speeds the search up.
+  int operator()(RgbColor color, int hint = -1) const;
 
  private:
   struct Entry {
-    int sum;  // red + green + blue: the search is ordered by it
+    int key;  // the projection on axis_: the search is ordered by it
     int r, g, b;
     int index;
   };
+  int Project(int r, int g, int b) const { return axis_[0] * r + axis_[1] * g + axis_[2] * b; }
+
+  int axis_[3] = {1, 1, 1};
+  std::int64_t axisSquared_ = 3;
   std::vector<Entry> entries_;
+  std::vector<RgbColor> palette_;
 };
 
 inline int SquaredDistance(RgbColor a, RgbColor b) {
