@@ -125,7 +125,8 @@ LzwCoder::Match LzwCoder::Longest(const LzwPixels& px, std::size_t pos, int prev
   return {b.code, b.depth, b.first};
 }
 
-std::vector<std::uint8_t> LzwCoder::EncodeWith(const LzwPixels& px, bool clearWhenFull, bool* filled) {
+std::vector<std::uint8_t> LzwCoder::EncodeWith(const LzwPixels& px, bool clearWhenFull, bool lookAhead,
+                                               bool* filled) {
   const int clear = 1 << px.minCodeSize;
   const int eoi = clear + 1;
   BitWriter out;
@@ -148,7 +149,7 @@ std::vector<std::uint8_t> LzwCoder::EncodeWith(const LzwPixels& px, bool clearWh
     if (pending >= 0) AddChild(prev, m.first, pending);
     int code = m.code;
     std::size_t length = m.length;
-    if (length > 1 && pos + length < px.count) {
+    if (lookAhead && length > 1 && pos + length < px.count) {
       // A shorter string now may allow a much longer one next: take the
       // length that covers the most pixels in two steps.
       const int nextPending = eoi + emitted + 1 <= kMaxCode ? eoi + emitted + 1 : -1;
@@ -183,13 +184,20 @@ std::vector<std::uint8_t> LzwCoder::EncodeWith(const LzwPixels& px, bool clearWh
 }
 
 std::vector<std::uint8_t> LzwCoder::Encode(const LzwPixels& px) {
-  bool filled = false;
-  std::vector<std::uint8_t> kept = EncodeWith(px, false, &filled);
-  if (filled) {
-    std::vector<std::uint8_t> cleared = EncodeWith(px, true, &filled);
-    if (cleared.size() < kept.size()) kept.swap(cleared);
+  std::vector<std::uint8_t> best;
+  // Plain greedy matching now and then does better than looking ahead; it
+  // is tried where it costs little, on pixels without a choice of index.
+  for (bool lookAhead : {true, false}) {
+    if (!lookAhead && px.free) break;
+    bool filled = false;
+    std::vector<std::uint8_t> kept = EncodeWith(px, false, lookAhead, &filled);
+    if (filled) {
+      std::vector<std::uint8_t> cleared = EncodeWith(px, true, lookAhead, &filled);
+      if (cleared.size() < kept.size()) kept.swap(cleared);
+    }
+    if (best.empty() || kept.size() < best.size()) best.swap(kept);
   }
-  return kept;
+  return best;
 }
 
 }  // namespace tsw::codec

@@ -24,7 +24,8 @@ struct LzwPixels {
 //
 // Each step takes, of the strings in the dictionary that the pixels spell,
 // the one that lets the next step reach furthest (the longest, or one a few
-// pixels shorter). Where a pixel may take either of two indices the search
+// pixels shorter); where no pixel has a choice of index, plain longest-first
+// matching is tried as well. Where a pixel may take either of two indices the search
 // follows both, the free index first, so that equally long strings prefer
 // it and its runs grow. When the dictionary fills up the coder either starts
 // a new one or keeps coding with the full one, whichever gives fewer bytes.
@@ -39,7 +40,7 @@ class LzwCoder {
     std::size_t length = 0;
     int first = -1;
   };
-  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool* filled);
+  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool lookAhead, bool* filled);
   Match Longest(const LzwPixels& pixels, std::size_t pos, int prev, int pending, std::vector<int>* path);
   void Reset();
 
