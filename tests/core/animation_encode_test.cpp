@@ -62,6 +62,22 @@ std::vector<Image> ShineBar(int frames, bool lettersAndBorder) {
   return out;
 }
 
+// Letters scrolling left over a still gradient, wrapping round: every frame
+// changes across the whole bar, between unchanged gradient pixels.
+std::vector<Image> ScrollingLetters(int frames) {
+  std::vector<Image> out;
+  const std::vector<Image> bar = ShineBar(1, false);
+  for (int f = 0; f < frames; ++f) {
+    Image img = bar.front();
+    for (int y = 5; y <= 13; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (((x + 9 * f) / 3 + y) % 5 == 0 && (x + 9 * f) % 60 < 40)
+          img.at(x, y) = Pixel{RedOf(kInk), GreenOf(kInk), BlueOf(kInk), 255};
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
 // Five colours: stripes with a block that moves right, and (when `still`)
 // the block standing still from the middle frame on.
 std::vector<Image> FewColours(int frames, bool still) {
@@ -241,6 +257,7 @@ std::vector<GifCase> GifCases() {
   cases.push_back({"shine sweep, 24 frames, letters and border exact", ShineBar(24, true), 40,
                    {256, {kInk, kBorder | 0xFF000000u}}, false, true});
   cases.push_back({"shine sweep in 32 colours", ShineBar(6, true), 2000, {32, {kInk, kBorder}}, false, true, 25});
+  cases.push_back({"scrolling letters", ScrollingLetters(12), 60, {256, {kInk}}, false, false});
   cases.push_back({"one frame", FewColours(1, false), 20, {}, true, false});
   // 6500 hundredths each: ten would pass the longest delay a GIF holds, so
   // the picture is shown again by a one-pixel image.
@@ -433,7 +450,9 @@ void ExpectApngLayout(const std::vector<PngChunk>& chunks, std::size_t frames) {
     if (c.type == "IDAT" || c.type == "fdAT") {
       EXPECT_TRUE(seenActl && frameOpen) << c.type;
     }
-    if (c.type == "fcTL" || c.type == "fdAT") EXPECT_EQ(Be32(c.data.data()), sequence++) << c.type;
+    if (c.type == "fcTL" || c.type == "fdAT") {
+      EXPECT_EQ(Be32(c.data.data()), sequence++) << c.type;
+    }
     if (c.type == "fcTL") {
       ++controls;
       frameOpen = true;
