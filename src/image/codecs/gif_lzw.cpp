@@ -8,6 +8,14 @@ constexpr int kSearchBudget = 128;
 // How many shorter strings the look-ahead tries in place of the longest.
 constexpr std::size_t kLookAheadSpan = 4;
 
+// The dictionary is a small open-addressing table keyed by (code, index):
+// at most 4096 entries in 16384 slots stay in the processor's caches, where a
+// [code][index] array of 4096 x 256 would not. A slot holds the key in its
+// upper 20 bits and the longer string's code in its lower 12.
+constexpr int kSlotBits = 14;
+constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;  // code 4095 never has a longer string
+std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
+
 class BitWriter {
  public:
   void Put(int code, int width) {
@@ -32,16 +40,6 @@ class BitWriter {
   int bits_ = 0;
 };
 
-}  // namespace
-
-// The dictionary is a small open-addressing table keyed by (code, index):
-// at most 4096 entries in 16384 slots stay in the processor's caches, where a
-// [code][index] array of 4096 x 256 would not. A slot holds the key in its
-// upper 20 bits and the longer string's code in its lower 12.
-namespace {
-constexpr int kSlotBits = 14;
-constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;  // code 4095 never has a longer string
-std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
 }  // namespace
 
 LzwCoder::LzwCoder() : slots_(std::size_t{1} << kSlotBits, kEmptySlot) {}
