@@ -94,6 +94,21 @@ std::vector<Image> FewColours(int frames, bool still) {
   return out;
 }
 
+// Black and white: a checker with a white block moving by odd steps.
+std::vector<Image> TwoColours(int frames) {
+  std::vector<Image> out;
+  for (int f = 0; f < frames; ++f) {
+    Image img(kW, kH, 32);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool white = (x / 3 + y) % 2 == 0 || (x >= 5 + 37 * f && x < 16 + 37 * f && y > 2 && y < 12);
+        img.at(x, y) = white ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 255};
+      }
+    out.push_back(std::move(img));
+  }
+  return out;
+}
+
 // Exactly 256 colours: a moving block over a 16 x 16 grid of shades.
 std::vector<Image> ExactlyFullPalette(int frames) {
   std::vector<Image> out;
@@ -247,6 +262,7 @@ struct GifCase {
 std::vector<GifCase> GifCases() {
   std::vector<GifCase> cases;
   cases.push_back({"few colours", FewColours(12, false), 80, {}, true, true});
+  cases.push_back({"two colours", TwoColours(5), 80, {}, true, true});
   cases.push_back({"few colours, a still end folded into delays", FewColours(10, true), 120, {}, true, true});
   cases.push_back({"exactly 256 colours", ExactlyFullPalette(8), 50, {}, true, true});
   cases.push_back({"noise", Noise(3, 200), 100, {}, true, false});
@@ -469,6 +485,7 @@ TEST(Apng, EveryFrameSplitsOutExactly) {
     std::uint8_t colourType;  // 3 palette, 2 RGB
   } cases[] = {
       {"few colours", FewColours(12, false), 80, 3},
+      {"two colours, a bit per pixel", TwoColours(5), 80, 3},
       {"exactly 256 colours", ExactlyFullPalette(8), 50, 3},
       {"shine sweep with letters", ShineBar(12, true), 100, 2},
       {"one frame", ShineBar(1, false), 20, 2},
