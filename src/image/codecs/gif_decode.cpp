@@ -212,6 +212,88 @@ FrameOutcome ReadFrameData(GifFileType* gif, FramePainter& painter) {
   return FrameOutcome::Complete;
 }
 
+// The limits of a GIF, counted frame by frame as the descriptors come. The
+// screen takes its size at the first frame, grown to hold that frame as
+// browsers do (some files give a 0 x 0 screen); later frames are clipped to
+// it. Together the frames may cost no more than the largest still picture:
+// as composed pictures (frames x screen) and as decoded data (their own
+// areas, which may reach far outside the screen).
+class FrameBudget {
+ public:
+  // Before reading the next image descriptor.
+  AnimatedImageLoadResult AdmitAnother() const {
+    if (frames_ < kMaxAnimationFrames) return {};
+    return AnimatedFailure(ImageLoadError::TooLarge,
+                           "the animation has more than " + std::to_string(kMaxAnimationFrames) + " frames");
+  }
+
+  // After reading it.
+  AnimatedImageLoadResult Admit(const GifFileType& gif) {
+    const GifImageDesc& d = gif.Image;
+    if (frames_ == 0) {
+      width_ = std::max<std::int64_t>(gif.SWidth, std::int64_t{d.Left} + d.Width);
+      height_ = std::max<std::int64_t>(gif.SHeight, std::int64_t{d.Top} + d.Height);
+      if (!WithinLimits(width_, height_)) return AnimatedTooLarge(width_, height_);
+      if (width_ == 0 || height_ == 0) return AnimatedFailure(ImageLoadError::Corrupt, kEmptyScreen);
+    }
+    ++frames_;
+    decodedPixels_ += std::int64_t{d.Width} * d.Height;
+    if (static_cast<std::int64_t>(frames_) * width_ * height_ > kMaxImagePixels || decodedPixels_ > kMaxImagePixels)
+      return AnimatedFailure(ImageLoadError::TooLarge, "the animation is too large (" + std::to_string(frames_) +
+                                                           " frames of " + std::to_string(width_) + " x " +
+                                                           std::to_string(height_) + " pixels)");
+    return {};
+  }
+
+  int width() const { return static_cast<int>(width_); }
+  int height() const { return static_cast<int>(height_); }
+
+ private:
+  std::size_t frames_ = 0;
+  std::int64_t width_ = 0;
+  std::int64_t height_ = 0;
+  std::int64_t decodedPixels_ = 0;
+};
+
+bool SkipFrameData(GifFileType* gif) {
+  int codeSize = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
+  while (block != nullptr)
+    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+  return true;
+}
+
+bool SkipExtension(GifFileType* gif) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+  while (block != nullptr)
+    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+  return true;
+}
+
+// A first pass over the blocks, decoding nothing, so that an animation over
+// the limits is refused before any frame is made. It stops quietly at damage:
+// the decoding pass reports that.
+AnimatedImageLoadResult CheckAnimationLimits(GifFileType* gif) {
+  FrameBudget budget;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) return {};
+    if (type == EXTENSION_RECORD_TYPE) {
+      if (!SkipExtension(gif)) return {};
+      continue;
+    }
+    if (AnimatedImageLoadResult refused = budget.AdmitAnother(); refused.error != ImageLoadError::None) return refused;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return {};
+    AnimatedImageLoadResult refused = budget.Admit(*gif);
+    if (refused.error == ImageLoadError::TooLarge) return refused;
+    if (refused.error != ImageLoadError::None) return {};
+    if (!SkipFrameData(gif)) return {};
+  }
+}
+
 class GifReader {
  public:
   GifReader(GifFileType* gif, bool firstFrameOnly) : gif_(gif), firstFrameOnly_(firstFrameOnly) {}
@@ -227,15 +309,19 @@ class GifReader {
         if (!ReadExtension()) return EndAtDamage(kCutShort);
         continue;
       }
-      if (result_.frames.size() >= kMaxAnimationFrames)
-        return AnimatedFailure(ImageLoadError::TooLarge,
-                               "the animation has more than " + std::to_string(kMaxAnimationFrames) + " frames");
+      if (AnimatedImageLoadResult refused = budget_.AdmitAnother(); refused.error != ImageLoadError::None)
+        return refused;
       if (DGifGetImageDesc(gif_) == GIF_ERROR) {
         if (gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return OutOfMemory();
         // giflib says "read failed" for a bad minimum code size too.
         return EndAtDamage(InputUsedUp() ? kCutShort : kBadData);
       }
-      if (AnimatedImageLoadResult refused = CheckBounds(); refused.error != ImageLoadError::None) return refused;
+      if (AnimatedImageLoadResult refused = budget_.Admit(*gif_); refused.error != ImageLoadError::None)
+        return refused;
+      if (result_.frames.empty()) {
+        screen_ = Image(budget_.width(), budget_.height(), 32);
+        std::fill(screen_.pixels.begin(), screen_.pixels.end(), kClear);
+      }
       const char* damage = ReadFrame();
       if (damage != nullptr) return EndAtDamage(damage);
       if (firstFrameOnly_) return std::move(result_);
@@ -258,30 +344,6 @@ class GifReader {
     while (block != nullptr)
       if (DGifGetExtensionNext(gif_, &block) == GIF_ERROR) return false;
     return true;
-  }
-
-  // The screen takes its size at the first frame, grown to hold that frame
-  // as browsers do (some files give a 0 x 0 screen); later frames are clipped
-  // to it. No decoded frame may make the whole cost more than the largest
-  // still picture.
-  AnimatedImageLoadResult CheckBounds() {
-    const GifImageDesc& d = gif_->Image;
-    if (result_.frames.empty()) {
-      const std::int64_t w = std::max<std::int64_t>(gif_->SWidth, std::int64_t{d.Left} + d.Width);
-      const std::int64_t h = std::max<std::int64_t>(gif_->SHeight, std::int64_t{d.Top} + d.Height);
-      if (!WithinLimits(w, h)) return AnimatedTooLarge(w, h);
-      if (w == 0 || h == 0) return AnimatedFailure(ImageLoadError::Corrupt, kEmptyScreen);
-      screen_ = Image(static_cast<int>(w), static_cast<int>(h), 32);
-      std::fill(screen_.pixels.begin(), screen_.pixels.end(), kClear);
-    }
-    const std::int64_t frames = static_cast<std::int64_t>(result_.frames.size()) + 1;
-    const std::int64_t screenPixels = std::int64_t{screen_.width} * screen_.height;
-    decodedPixels_ += std::int64_t{d.Width} * d.Height;
-    if (frames * screenPixels > kMaxImagePixels || decodedPixels_ > kMaxImagePixels)
-      return AnimatedFailure(ImageLoadError::TooLarge, "the animation is too large (" + std::to_string(frames) +
-                                                           " frames of " + std::to_string(screen_.width) + " x " +
-                                                           std::to_string(screen_.height) + " pixels)");
-    return {};
   }
 
   // Reads one frame's data onto the screen and keeps the composed picture;
@@ -332,14 +394,22 @@ class GifReader {
   GifFileType* gif_;
   bool firstFrameOnly_;
   AnimatedImageLoadResult result_;
+  FrameBudget budget_;
   Image screen_;
   FrameControl control_;
-  std::int64_t decodedPixels_ = 0;
 };
 
 }  // namespace
 
 AnimatedImageLoadResult DecodeGifFile(Bytes bytes, bool firstFrameOnly) {
+  if (!firstFrameOnly) {
+    MemoryInput input{bytes};
+    GifHandle gif(DGifOpen(&input, ReadFromMemory, nullptr));
+    if (gif) {
+      if (AnimatedImageLoadResult refused = CheckAnimationLimits(gif.get()); refused.error != ImageLoadError::None)
+        return refused;
+    }
+  }
   MemoryInput input{bytes};
   int error = 0;
   GifHandle gif(DGifOpen(&input, ReadFromMemory, &error));
