@@ -318,13 +318,17 @@ class GifReader {
       }
       if (AnimatedImageLoadResult refused = budget_.Admit(*gif_); refused.error != ImageLoadError::None)
         return refused;
-      if (result_.frames.empty()) {
-        screen_ = Image(budget_.width(), budget_.height(), 32);
-        std::fill(screen_.pixels.begin(), screen_.pixels.end(), kClear);
+      if (result_.delaysMs.empty()) {
+        // Filled once, transparent: the largest screens are a quarter gigabyte.
+        screen_.width = budget_.width();
+        screen_.height = budget_.height();
+        screen_.depth = 32;
+        screen_.pixels.assign(static_cast<std::size_t>(screen_.width) * static_cast<std::size_t>(screen_.height),
+                              kClear);
       }
       const char* damage = ReadFrame();
       if (damage != nullptr) return EndAtDamage(damage);
-      if (firstFrameOnly_) return std::move(result_);
+      if (firstFrameOnly_) return Finish();
     }
   }
 
@@ -362,6 +366,7 @@ class GifReader {
     for (int i = 0; i < colours; ++i) palette[i] = Pixel{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
     if (control.transparentIndex >= 0) palette[control.transparentIndex] = kClear;
 
+    KeepShownFrame();
     const Rect area = ClipToScreen(d, screen_);
     std::vector<Pixel> under;
     if (control.disposal == 3 || control.disposal == 4) under = CopyRect(screen_, area);
@@ -372,24 +377,40 @@ class GifReader {
       case FrameOutcome::Damaged: return kBadData;
       case FrameOutcome::CutShort: return kCutShort;
     }
-
     result_.delaysMs.push_back(DelayMs(control));
-    if (firstFrameOnly_) {
-      result_.frames.push_back(std::move(screen_));
-      return nullptr;
-    }
-    result_.frames.push_back(screen_);
-    if (control.disposal == 2) ClearRect(screen_, area);
-    if (control.disposal == 3 || control.disposal == 4) PasteRect(screen_, area, under);
+    shown_ = Shown{true, control.disposal, area, std::move(under)};
     return nullptr;
+  }
+
+  // The screen holds the last complete frame until the next one begins: only
+  // then is it copied and disposed of, so the last frame is never copied.
+  void KeepShownFrame() {
+    if (!shown_.waiting) return;
+    result_.frames.push_back(screen_);
+    if (shown_.disposal == 2) ClearRect(screen_, shown_.area);
+    if (shown_.disposal == 3 || shown_.disposal == 4) PasteRect(screen_, shown_.area, shown_.under);
+    shown_ = Shown{};
+  }
+
+  AnimatedImageLoadResult Finish() {
+    if (shown_.waiting) result_.frames.push_back(std::move(screen_));
+    shown_ = Shown{};
+    return std::move(result_);
   }
 
   // Damage ends the animation: the frames complete before it are kept, as
   // browsers keep them. With none, the file is refused.
   AnimatedImageLoadResult EndAtDamage(const char* message) {
-    if (result_.frames.empty()) return AnimatedFailure(ImageLoadError::Corrupt, message);
-    return std::move(result_);
+    if (result_.delaysMs.empty()) return AnimatedFailure(ImageLoadError::Corrupt, message);
+    return Finish();
   }
+
+  struct Shown {
+    bool waiting = false;  // the screen shows a complete frame not yet kept
+    int disposal = 0;
+    Rect area;
+    std::vector<Pixel> under;  // what the frame covers, for disposal 3
+  };
 
   GifFileType* gif_;
   bool firstFrameOnly_;
@@ -397,6 +418,7 @@ class GifReader {
   FrameBudget budget_;
   Image screen_;
   FrameControl control_;
+  Shown shown_;
 };
 
 }  // namespace
