@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,18 @@ TEST(GifDecode, InterlacedRowsLandInPlace) {
     ASSERT_TRUE(r.image) << r.message;
     EXPECT_TRUE(Shows(*r.image, rows)) << (interlaced ? "interlaced" : "in order");
   }
+}
+
+// Enough noise to fill the code table several times over: the codes grow to
+// 12 bits and the encoder starts afresh with a clear code each time.
+TEST(GifDecode, NoisyFrameFillingTheCodeTableDecodesExactly) {
+  std::mt19937 random(7);
+  std::vector<std::string> rows(120, std::string(200, 'R'));
+  for (std::string& row : rows)
+    for (char& c : row) c = test::kLetters[random() % 8];
+  const ImageLoadResult r = DecodeImage(WriteGif(GifPicture{200, 120, {Frame(rows)}, {}}));
+  ASSERT_TRUE(r.image) << r.message;
+  EXPECT_TRUE(Shows(*r.image, rows));
 }
 
 // Some files give a 0 x 0 screen: it grows to hold the first frame, as
