@@ -254,6 +254,13 @@ TEST(GifDecode, DamageAfterCompleteFramesKeepsThem) {
       {"cut in frame 3's data", [&](Bytes& b) { b.resize(FirstDataBlock(b, 3) + 2); }, 3},
       {"cut before frame 3", [&](Bytes& b) { b.resize(frame3); }, 3},
       {"no trailer", [](Bytes& b) { b.pop_back(); }, 5},
+      // Frame 4 claims two rows but its data ends after one: complete once its end code came.
+      {"cut after frame 4's end code",
+       [](Bytes& b) {
+         SetFrameField(b, 4, 7, 2);
+         b.resize(b.size() - 2);
+       },
+       5},
       {"bad code in frame 3", [&](Bytes& b) { b[FirstDataBlock(b, 3) + 1] = 0xFF; }, 3},
       {"unknown block after frame 2", [&](Bytes& b) { b[frame3 - 8] = 0x07; }, 3},
   };

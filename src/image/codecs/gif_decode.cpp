@@ -191,7 +191,8 @@ enum class FrameOutcome { Complete, Damaged, CutShort };
 
 // Decodes the picture data that follows an image descriptor. A frame whose
 // data ends early (an end code, or no more sub-blocks) is complete with what
-// it has, as browsers show it; one with a bad code is damaged.
+// it has, as browsers show it; one with a bad code is damaged, and one cut
+// off before its end code or last pixel is cut short.
 FrameOutcome ReadFrameData(GifFileType* gif, FramePainter& painter) {
   int codeSize = 0;
   GifByteType* block = nullptr;
@@ -205,8 +206,10 @@ FrameOutcome ReadFrameData(GifFileType* gif, FramePainter& painter) {
       if (status == GifLzwDecoder::Status::Damaged) return FrameOutcome::Damaged;
       decoding = status == GifLzwDecoder::Status::NeedMore;
     }
-    if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
-      return painter.full() ? FrameOutcome::Complete : FrameOutcome::CutShort;
+    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) {
+      if (decoding) return FrameOutcome::CutShort;
+      break;  // cut only after the frame's data said it was done
+    }
   }
   painter.PaintPartialRow();
   return FrameOutcome::Complete;
