@@ -263,7 +263,11 @@ TEST_F(ImageDialogTest, DecodesByContentAndTurnsHalfWayWithBothFlips) {
     auto record = dialog.takeResult();
     ASSERT_TRUE(record && record->LoadedImage) << path;
     Image expected = *LoadImageFile(path).image;
-    if (path == gif) EXPECT_EQ(expected.at(1, 1), (Pixel{0, 0, 0, 255}));  // black in the first frame, not cyan
+    if (path == gif) {
+      EXPECT_EQ(expected.at(1, 1), (Pixel{0, 0, 0, 255}));  // black in the first frame, not cyan
+      ASSERT_TRUE(record->LoadedFrames) << "an animated picture brings its frames";
+      EXPECT_EQ(*record->LoadedFrames->frames.front(), expected);
+    }
     EXPECT_EQ(*record->LoadedImage, expected) << path;
     MirrorLeftRight(expected);
     MirrorTopBottom(expected);
