@@ -2,14 +2,16 @@
 # Takes the pictures of the help document: starts the editor of a finished
 # build under a private X server with openbox, drives it with xdotool, crops
 # each window from the screen and writes the PNGs into help/tsw-help-images/.
-# The example userbar and the effect samples come from tsw-render.
+# The example userbars (a still one and the animated example) and the effect
+# samples come from tsw-render.
 #
 # Usage: tools/take_help_screenshots.sh BUILD_DIR
 #
 # Builds nothing. Needs Xvfb, openbox, xdotool, xwininfo, xprop and
-# ImageMagick (import, convert), and unshare. The editor runs with a scratch
-# HOME and XDG folders, so no real settings, recent list or file association
-# is touched.
+# ImageMagick (import, convert, compare), and unshare. The editor runs with
+# a scratch HOME and XDG folders, so no real settings, recent list or file
+# association is touched. The build must have copied the examples beside
+# the programs.
 # Look at every picture before committing it.
 set -euo pipefail
 
@@ -25,7 +27,7 @@ for program in tsw tsw-render; do
   [[ -x "$bin/$program" ]] || { echo "$bin/$program is missing: build first" >&2; exit 1; }
 done
 missing=()
-for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
+for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
@@ -120,6 +122,15 @@ text_layer() {  # id name transparency x y text colour internal font size style
 
 "$bin/tsw-render" "$project" "$out/example-userbar.png"
 
+# The animated example as Save animated userbar writes it. Its picture is
+# named relative to the program folder, where the build copies the examples.
+animated="$root/examples/arcade.tsw"
+if ! cmp -s "$root/examples/arcade-star.gif" "$bin/examples/arcade-star.gif"; then
+  echo "$bin/examples is not up to date: build first" >&2
+  exit 1
+fi
+"$bin/tsw-render" "$animated" "$out/animated-userbar.gif"
+
 # One sample per catalog entry, alone on a plain bar, in the order the lists
 # show them: effect-glow-1.png is the first entry of the glow list.
 sample_bar() {  # kind position glow scanline highlight
@@ -208,19 +219,36 @@ shot() {  # id name [width height]
   echo "wrote help/tsw-help-images/$2.png"
 }
 
+# Starts the editor with a project and waits for its main window, in $main.
+start_editor() {  # project
+  (cd "$HOME" && exec "$bin/tsw" "$1") >>"$work/editor.log" 2>&1 &
+  editor_pid=$!
+  # A first start finds no settings file and says so.
+  if [[ ! -e "$XDG_CONFIG_HOME/Tandrel/Tandrel Stripewright/Config.ini" ]] &&
+     first=$(wait_window '^Information$' 100); then
+    xdotool windowactivate --sync "$first" key Return
+    wait_gone '^Information$'
+  fi
+  main=$(wait_window "^$(basename "$1") - Tandrel Stripewright v")
+  xdotool windowactivate --sync "$main"
+  sleep 0.5
+}
+# Leaves as a user does: Exit asks first.
+quit_editor() {
+  xdotool windowactivate --sync "$main" key alt+F4
+  if confirm=$(wait_window '^Please confirm$' 50); then
+    xdotool windowactivate --sync "$confirm" key Return
+  fi
+  for _ in $(seq 50); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+  if ! kill -0 "$editor_pid" 2>/dev/null; then
+    wait "$editor_pid" || true
+    editor_pid=""
+  fi
+}
+
 # -------------------------------------------------------------- the editor
 
-(cd "$HOME" && exec "$bin/tsw" "$project") >"$work/editor.log" 2>&1 &
-editor_pid=$!
-
-# A first start finds no settings file and says so.
-if first=$(wait_window '^Information$' 100); then
-  xdotool windowactivate --sync "$first" key Return
-  wait_gone '^Information$'
-fi
-main=$(wait_window 'Tandrel Stripewright v')
-xdotool windowactivate --sync "$main"
-sleep 0.5
+start_editor "$project"
 
 # Places inside the main window's client area; its layout is fixed.
 tab_y=35 page_x=14 page_y=56
@@ -242,7 +270,7 @@ xdotool windowactivate --sync "$main" key F2
 wait_gone '^Magnifier$'
 
 # The menus; Down and Up pick the first and the last item of an open menu.
-click "$main" 18 7 && shot "$main" menu-file 240 212
+click "$main" 18 7 && shot "$main" menu-file 318 234
 xdotool key Escape
 click "$main" 104 7 && shot "$main" menu-help 300 115
 xdotool key Escape
@@ -277,14 +305,26 @@ else
   echo "Help -> About opened no window; about.png left as it was"
 fi
 
-# Leave as a user does: Exit asks first.
-xdotool windowactivate --sync "$main" key alt+F4
-if confirm=$(wait_window '^Please confirm$' 50); then
-  xdotool windowactivate --sync "$confirm" key Return
-fi
-for _ in $(seq 50); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-if ! kill -0 "$editor_pid" 2>/dev/null; then
-  wait "$editor_pid" || true
-  editor_pid=""
-fi
+quit_editor
+
+# The Animation page, with the animated example open from the user's folder
+# and its top layer, the blinking one, chosen. The preview plays, so the
+# picture is taken again until its preview shows frame 5: the shine past the
+# title, the blinking text there. The preview lies at (8, 411) in it.
+cp "$animated" "$work/Userbars/"
+start_editor "$work/Userbars/$(basename "$animated")"
+click "$main" 305 "$tab_y"
+"$bin/tsw-render" --preview --frame 5 "$animated" "$work/frame-5.png"
+xdotool mousemove 0 0
+for ((try = 1; ; try++)); do
+  keep_mouse=1 shot "$main" main-animation >/dev/null
+  convert "$out/main-animation.png" -crop 400x35+8+411 +repage "$work/shown.png"
+  [[ "$(compare -metric AE "$work/shown.png" "$work/frame-5.png" null: 2>&1)" == 0 ]] && break
+  if ((try == 100)); then
+    echo "the preview never showed frame 5: main-animation.png shows another frame" >&2
+    break
+  fi
+done
+echo "wrote help/tsw-help-images/main-animation.png"
+quit_editor
 du -sh "$root/help"

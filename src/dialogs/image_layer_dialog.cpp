@@ -89,8 +89,9 @@ void ImageLayerDialog::SetSwatchColor(RgbColor color) {
 void ImageLayerDialog::OnBrowse() {
   const std::string path =
       ui_.chooseOpenFile({Utf8(tr("Open image file")), ToPath(pathField->text()),
-                          //: Caption|patterns|caption|patterns: only the captions are translated.
-                          Utf8(tr("Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*")), 0,
+                          //: Caption|patterns|caption|patterns: only the captions are translated. GIF
+                          //: pictures show under the first caption too, which keeps its words.
+                          Utf8(tr("Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg;*.gif|All files (*.*)|*.*")), 0,
                           ChooserKind::Pictures})
           .path;
   if (!path.empty() && NonEmptyFile(path)) pathField->setText(FromPath(path));

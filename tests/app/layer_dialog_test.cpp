@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/gif_writer.h"
 #include "core/scratch_folder.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
@@ -213,7 +214,7 @@ TEST_F(ImageDialogTest, BrowseTakesOnlyNonEmptyFiles) {
   QTest::mouseClick(dialog.browseButton, Qt::LeftButton);
   EXPECT_EQ(dialog.pathField->text().toStdString(), png);
   EXPECT_EQ(ui.last().title, "Open image file");
-  EXPECT_EQ(ui.last().text, "Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg|All files (*.*)|*.*");
+  EXPECT_EQ(ui.last().text, "Image files (*.bmp,*.png,*.jpg)|*.bmp;*.png;*.jpg;*.gif|All files (*.*)|*.*");
 }
 
 TEST_F(ImageDialogTest, AcceptLoadsMirrorsAndKeys) {
@@ -247,7 +248,12 @@ TEST_F(ImageDialogTest, DecodesByContentAndTurnsHalfWayWithBothFlips) {
   std::filesystem::copy_file(png, jpgName);
   const std::string jp2 = folder / "picture.png";
   std::filesystem::copy_file(std::string(TSW_TEST_DATA_DIR) + "/images/jp2_rgb.jp2", jp2);
-  for (const std::string& path : {jpgName, jp2}) {
+  // An animation gives its first frame.
+  const std::string gif = folder / "animated.gif";
+  const std::vector<std::uint8_t> gifBytes =
+      WriteGif(GifPicture{3, 2, {GifFrame{0, 0, {"RGB", "WKY"}}, GifFrame{1, 1, {"C"}}}, {}});
+  WriteFileBytes(gif, std::string(gifBytes.begin(), gifBytes.end()));
+  for (const std::string& path : {jpgName, jp2, gif}) {
     ImageLayerDialog dialog(nullptr, ui, nullptr);
     dialog.show();
     dialog.pathField->setText(QString::fromStdString(path));
@@ -257,6 +263,11 @@ TEST_F(ImageDialogTest, DecodesByContentAndTurnsHalfWayWithBothFlips) {
     auto record = dialog.takeResult();
     ASSERT_TRUE(record && record->LoadedImage) << path;
     Image expected = *LoadImageFile(path).image;
+    if (path == gif) {
+      EXPECT_EQ(expected.at(1, 1), (Pixel{0, 0, 0, 255}));  // black in the first frame, not cyan
+      ASSERT_TRUE(record->LoadedFrames) << "an animated picture brings its frames";
+      EXPECT_EQ(*record->LoadedFrames->frames.front(), expected);
+    }
     EXPECT_EQ(*record->LoadedImage, expected) << path;
     MirrorLeftRight(expected);
     MirrorTopBottom(expected);

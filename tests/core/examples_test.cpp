@@ -1,6 +1,6 @@
 // The example projects that ship with the program: each opens, every picture
 // an image layer names comes with it, and every text stands out from the bar
-// under it.
+// under it, on every frame of an animated bar that shows it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "render/animation_frames.h"
 #include "render/compositor.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
@@ -33,12 +34,12 @@ double Contrast(const Pixel& a, const Pixel& b) {
 // of the pixels the layer changes reach. Outlined pixel letters count by
 // their fill or their outline, whichever stands out; smooth letters in a
 // colour close to the bar's reach little anywhere.
-double LayerContrast(const Project& project, LayerId layer, EffectCatalogs& catalogs) {
+double LayerContrast(const Project& project, LayerId layer, int frame, EffectCatalogs& catalogs) {
   Project with = project, without = project;
   std::erase(without.LayerOrder, layer);
   RenderTargets a, b;
-  RenderUserbar(with, catalogs, a);
-  RenderUserbar(without, catalogs, b);
+  RenderUserbar(with, catalogs, a, frame);
+  RenderUserbar(without, catalogs, b, frame);
   std::vector<double> contrasts;
   for (int y = 0; y < kUserbarHeight; ++y)
     for (int x = 0; x < kUserbarWidth; ++x)
@@ -57,7 +58,7 @@ TEST(Examples, OpenWithTheirPicturesAndReadableText) {
   const std::filesystem::path was = std::filesystem::current_path();
   std::filesystem::current_path(examples.parent_path());
   EffectCatalogs catalogs = LoadEffectCatalogs(TSW_SHIPPED_CATALOGS_DIR);
-  int projects = 0, imageLayers = 0;
+  int projects = 0, imageLayers = 0, animated = 0, playingPictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(examples)) {
     if (entry.path().extension() != ".tsw") continue;
     SCOPED_TRACE(entry.path().filename().string());
@@ -68,14 +69,25 @@ TEST(Examples, OpenWithTheirPicturesAndReadableText) {
       ++imageLayers;
       EXPECT_FALSE(layer.ImagePath.starts_with("/")) << "a path only this machine has: " << layer.ImagePath;
       EXPECT_TRUE(layer.LoadedImage) << layer.ImagePath;
+      if (layer.LoadedFrames) ++playingPictures;
     }
-    // 3:1, the least contrast for large text that is still called readable.
+    const int frames = AnimationFrameCount(read.project);
+    if (frames > 1) ++animated;
+    // 3:1, the least contrast for large text that is still called readable,
+    // also where the shine sweeps over it.
     for (const TextLayer& layer : read.project.TextLayers)
-      EXPECT_GE(LayerContrast(read.project, layer.Id, catalogs), 3.0) << layer.Name << ": " << layer.TextContent;
+      for (int frame = 0; frame < frames; ++frame) {
+        if (!LayerShowsOnFrame(layer.Motion, frame, frames)) continue;
+        EXPECT_GE(LayerContrast(read.project, layer.Id, frame, catalogs), 3.0)
+            << layer.Name << ": " << layer.TextContent << ", frame " << frame;
+      }
   }
   std::filesystem::current_path(was);
   EXPECT_GE(projects, 3);
   EXPECT_GE(imageLayers, 1);
+  // An animated bar among them, with a picture that plays.
+  EXPECT_GE(animated, 1);
+  EXPECT_GE(playingPictures, 1);
 }
 
 }  // namespace

@@ -483,8 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not a picture at all.
         BrokenCase{"RandomBytes", "png_rgb.png", Replace(Garbage(1000, 7)), kUnknown},
         BrokenCase{"Text", "png_rgb.png", Replace(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}), kUnknown},
-        BrokenCase{"Gif", "png_rgb.png", Replace(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}),
-                   kUnknown},
+        BrokenCase{"GifCutAfterScreen", "png_rgb.png",
+                   Replace(Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}), kCorrupt},
         BrokenCase{"IconWithoutImages", "png_rgb.png", Replace(Bytes{0, 0, 1, 0, 0, 0}), kUnknown},
         BrokenCase{"Empty", "png_rgb.png", Replace(Bytes{}), ImageLoadError::EmptyFile}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -498,7 +498,8 @@ TEST(ImageDecodeGarbage, SignatureFollowedByNoiseIsRefused) {
       {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
       {0xFF, 0xD8, 0xFF},
       {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A},
-      {0xFF, 0x4F, 0xFF, 0x51}};
+      {0xFF, 0x4F, 0xFF, 0x51},
+      {'G', 'I', 'F', '8', '9', 'a'}};
   for (std::size_t i = 0; i < signatures.size(); ++i) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
       Bytes bytes = signatures[i];

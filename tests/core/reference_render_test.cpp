@@ -1,7 +1,7 @@
 // Renders the example projects and a heavy project and compares the userbar
 // and the preview, byte for byte, with the pictures committed under
-// tests/data/reference/. Any change to the drawing code that alters a single
-// pixel fails here.
+// tests/data/reference/; an animated example at a few of its frames. Any
+// change to the drawing code that alters a single pixel fails here.
 //
 // The pictures are made by this test: run it with
 // TSW_WRITE_REFERENCE_PICTURES=1 in the environment and it writes them instead
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -157,12 +158,19 @@ Project HeavyProject() {
 struct ReferenceCase {
   std::string name;
   std::function<Project()> make;
+  // The frames compared; the pictures of a frame other than 0 are named
+  // "<name>-frame<K>-userbar.png" and so on.
+  std::vector<int> frames = {0};
 };
 
 Project Example(const std::string& file) {
   // Copies of the examples as they were when the pictures were made: the
-  // shipped examples may change, the references stay.
+  // shipped examples may change, the references stay. Their image layers
+  // name pictures beside them.
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(kReferenceDir);
   ProjectReadResult read = ReadProjectFile(kReferenceDir + file, 96);
+  std::filesystem::current_path(was);
   EXPECT_EQ(read.error, ProjectReadError::None) << file;
   return std::move(read.project);
 }
@@ -195,18 +203,21 @@ void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 class ReferenceRender : public ::testing::TestWithParam<ReferenceCase> {};
 
 // The second render into the same targets, with the flips carried out and
-// whatever the first render kept, must give the same pixels again.
+// whatever the first render kept, must give the same pixels again; so must
+// a frame rendered after another.
 TEST_P(ReferenceRender, MatchesTheCommittedPictures) {
   const ReferenceCase& c = GetParam();
   EffectCatalogs catalogs = LoadEffectCatalogs(TSW_SHIPPED_CATALOGS_DIR);
   Project project = c.make();
   RenderTargets targets;
-  for (int pass = 0; pass < 2; ++pass) {
-    SCOPED_TRACE("render " + std::to_string(pass + 1));
-    RenderUserbar(project, catalogs, targets);
-    CheckAgainstReference(targets.userbar, c.name + "-userbar.png");
-    CheckAgainstReference(targets.preview, c.name + "-preview.png");
-  }
+  for (int pass = 0; pass < 2; ++pass)
+    for (const int frame : c.frames) {
+      SCOPED_TRACE("render " + std::to_string(pass + 1) + ", frame " + std::to_string(frame));
+      const std::string name = frame == 0 ? c.name : c.name + "-frame" + std::to_string(frame);
+      RenderUserbar(project, catalogs, targets, frame);
+      CheckAgainstReference(targets.userbar, name + "-userbar.png");
+      CheckAgainstReference(targets.preview, name + "-preview.png");
+    }
 }
 
 // White background and no border under the same layers as the heavy project.
@@ -229,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(, ReferenceRender,
                          ::testing::Values(ReferenceCase{"classic", [] { return Example("classic.tsw"); }},
                                            ReferenceCase{"night-owl", [] { return Example("night-owl.tsw"); }},
                                            ReferenceCase{"sunset", [] { return Example("sunset.tsw"); }},
+                                           // Frame 5: the shine over the middle, the star
+                                           // at its third picture; frame 7: the blinking
+                                           // text gone, the star at its largest.
+                                           ReferenceCase{"arcade", [] { return Example("arcade.tsw"); }, {0, 5, 7}},
                                            ReferenceCase{"heavy", HeavyProject},
                                            ReferenceCase{"heavy-no-gradient", HeavyProjectWithoutGradient}),
                          CaseName);

@@ -32,9 +32,10 @@ expected=(
   lib/tandrel-stripewright/tsw-help.html lib/tandrel-stripewright/tsw-help-images/main-general.png
   share/tandrel-stripewright/Glows share/tandrel-stripewright/Scanlines share/tandrel-stripewright/Highlights
   share/tandrel-stripewright/tsw-help.html share/tandrel-stripewright/tsw-help-images/main-general.png
+  share/tandrel-stripewright/tsw-help-images/animated-userbar.gif
   share/doc/tandrel-stripewright/copyright share/doc/tandrel-stripewright/changelog.gz
   share/doc/tandrel-stripewright/examples/night-owl.tsw share/tandrel-stripewright/examples/guild-crest.png
-  lib/tandrel-stripewright/examples/guild-crest.png
+  lib/tandrel-stripewright/examples/guild-crest.png lib/tandrel-stripewright/examples/arcade-star.gif
   share/applications/com.tandrel.Stripewright.desktop
   share/mime/packages/com.tandrel.Stripewright.xml
   share/metainfo/com.tandrel.Stripewright.metainfo.xml
@@ -146,7 +147,7 @@ done
 # are left out: the X11 platform plugin comes with libqt6gui6, the Wayland
 # one with qt6-wayland, the SVG icon engine with libqt6svg6.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libc6 libqt6widgets6 libqt6gui6 libqt6svg6 qt6-wayland libpng16-16 libjpeg62-turbo libopenjp2-7 \
+for package in libc6 libqt6widgets6 libqt6gui6 libqt6svg6 qt6-wayland libpng16-16 libjpeg62-turbo libgif7 libopenjp2-7 \
     libfreetype6 libfontconfig1 libdw1; do
   grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package: $depends"
 done

@@ -69,15 +69,15 @@ int BadUsage(const std::string& message) {
   return 2;
 }
 
-// A whole number from kMinFitSize to kMaxFitSize, or nothing.
-std::optional<int> ParseFitSize(std::string_view text) {
+// A whole number of at most four digits from `low` to `high`, or nothing.
+std::optional<int> ParseWholeNumber(std::string_view text, int low, int high) {
   if (text.empty() || text.size() > 4) return std::nullopt;
   int value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  if (value < tsw::kMinFitSize || value > tsw::kMaxFitSize) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
   return value;
 }
 
@@ -106,17 +106,6 @@ OutputFormat FormatFromExtension(const std::string& path) {
   return FormatNamed(path.substr(dot + 1), true);
 }
 
-// A frame number: a whole number from 0 to the most frames a bar can have.
-std::optional<int> ParseFrame(std::string_view text) {
-  if (text.empty() || text.size() > 3) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value >= tsw::kMaxAnimationFrames) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -142,7 +131,7 @@ int main(int argc, char** argv) {
     if (arg == "--preview") {
       preview = true;
     } else if (arg == "--size") {
-      fitSize = i + 1 < argc ? ParseFitSize(argv[++i]) : std::nullopt;
+      fitSize = i + 1 < argc ? ParseWholeNumber(argv[++i], tsw::kMinFitSize, tsw::kMaxFitSize) : std::nullopt;
       if (!fitSize) return BadUsage("--size takes a whole number from 1 to 4096");
     } else if (arg == "--in-place") {
       inPlace = true;
@@ -150,7 +139,7 @@ int main(int argc, char** argv) {
       chosenFormat = i + 1 < argc ? FormatNamed(argv[++i], false) : OutputFormat{};
       if (!chosenFormat) return BadUsage("--format takes png, jpg, jpeg, bmp, gif or apng");
     } else if (arg == "--frame") {
-      frame = i + 1 < argc ? ParseFrame(argv[++i]) : std::nullopt;
+      frame = i + 1 < argc ? ParseWholeNumber(argv[++i], 0, tsw::kMaxAnimationFrames - 1) : std::nullopt;
       if (!frame) return BadUsage("--frame takes a whole number from 0 to 119");
     } else if (arg == "--program-folder" && i + 1 < argc) {
       programFolder = argv[++i];

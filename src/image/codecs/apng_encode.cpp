@@ -136,19 +136,40 @@ void FilterRow(const std::vector<std::vector<std::uint8_t>>& rows, std::size_t y
   }
 }
 
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
-  out.resize(size);
-  return out;
-}
+// One zlib stream for all the frames' data: setting a stream up costs more
+// than compressing a rectangle of a userbar.
+class Deflater {
+ public:
+  Deflater() { ok_ = deflateInit(&z_, Z_BEST_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // The zlib data of `raw`; empty when zlib fails.
+  std::vector<std::uint8_t> operator()(std::vector<std::uint8_t>& raw) {
+    if (!ok_ || deflateReset(&z_) != Z_OK) return {};
+    std::vector<std::uint8_t> out(deflateBound(&z_, static_cast<uLong>(raw.size())));
+    z_.next_in = raw.data();
+    z_.avail_in = static_cast<uInt>(raw.size());
+    z_.next_out = out.data();
+    z_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return {};
+    out.resize(out.size() - z_.avail_out);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
 
 // The rectangle's compressed image data under the filter choice that
 // compresses best: each fixed filter, and per row the filter whose output has
 // the smallest sum of magnitudes.
-std::vector<std::uint8_t> CompressRect(const Samples& s, const std::vector<std::uint8_t>& frame, int width,
-                                       const FrameRect& r) {
+std::vector<std::uint8_t> CompressRect(Deflater& deflate, const Samples& s, const std::vector<std::uint8_t>& frame,
+                                       int width, const FrameRect& r) {
   const auto rows = RawRows(s, frame, width, r);
   const int bpp = s.palette ? 1 : 3;
   std::vector<std::uint8_t> best;
@@ -174,7 +195,7 @@ std::vector<std::uint8_t> CompressRect(const Samples& s, const std::vector<std::
       }
       raw.insert(raw.end(), pick.begin(), pick.end());
     }
-    std::vector<std::uint8_t> z = Deflate(raw);
+    std::vector<std::uint8_t> z = deflate(raw);
     if (z.empty()) return {};
     if (best.empty() || z.size() < best.size()) best.swap(z);
   }
@@ -244,6 +265,7 @@ std::vector<std::uint8_t> EncodeApng(const std::vector<Image>& frames, int delay
       PutChunk(out, "PLTE", d);
     }
 
+    Deflater deflater;
     std::uint32_t sequence = 0;
     for (std::size_t i = 0; i < timeline.size(); ++i) {
       const auto& frame = s.frames[timeline[i].frame];
@@ -254,7 +276,7 @@ std::vector<std::uint8_t> EncodeApng(const std::vector<Image>& frames, int delay
         if (r.empty()) r = {0, 0, 1, 1};  // only when a delay would overflow
       }
       PutChunk(out, "fcTL", FrameControl(sequence++, r, timeline[i].delay));
-      const std::vector<std::uint8_t> z = CompressRect(s, frame, width, r);
+      const std::vector<std::uint8_t> z = CompressRect(deflater, s, frame, width, r);
       if (z.empty()) return {};
       if (i == 0) {
         PutChunk(out, "IDAT", z);

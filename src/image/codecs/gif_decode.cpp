@@ -191,7 +191,8 @@ enum class FrameOutcome { Complete, Damaged, CutShort };
 
 // Decodes the picture data that follows an image descriptor. A frame whose
 // data ends early (an end code, or no more sub-blocks) is complete with what
-// it has, as browsers show it; one with a bad code is damaged.
+// it has, as browsers show it; one with a bad code is damaged, and one cut
+// off before its end code or last pixel is cut short.
 FrameOutcome ReadFrameData(GifFileType* gif, FramePainter& painter) {
   int codeSize = 0;
   GifByteType* block = nullptr;
@@ -205,11 +206,95 @@ FrameOutcome ReadFrameData(GifFileType* gif, FramePainter& painter) {
       if (status == GifLzwDecoder::Status::Damaged) return FrameOutcome::Damaged;
       decoding = status == GifLzwDecoder::Status::NeedMore;
     }
-    if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
-      return painter.full() ? FrameOutcome::Complete : FrameOutcome::CutShort;
+    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) {
+      if (decoding) return FrameOutcome::CutShort;
+      break;  // cut only after the frame's data said it was done
+    }
   }
   painter.PaintPartialRow();
   return FrameOutcome::Complete;
+}
+
+// The limits of a GIF, counted frame by frame as the descriptors come. The
+// screen takes its size at the first frame, grown to hold that frame as
+// browsers do (some files give a 0 x 0 screen); later frames are clipped to
+// it. Together the frames may cost no more than the largest still picture:
+// as composed pictures (frames x screen) and as decoded data (their own
+// areas, which may reach far outside the screen).
+class FrameBudget {
+ public:
+  // Before reading the next image descriptor.
+  AnimatedImageLoadResult AdmitAnother() const {
+    if (frames_ < kMaxPictureFrames) return {};
+    return AnimatedFailure(ImageLoadError::TooLarge,
+                           "the animation has more than " + std::to_string(kMaxPictureFrames) + " frames");
+  }
+
+  // After reading it.
+  AnimatedImageLoadResult Admit(const GifFileType& gif) {
+    const GifImageDesc& d = gif.Image;
+    if (frames_ == 0) {
+      width_ = std::max<std::int64_t>(gif.SWidth, std::int64_t{d.Left} + d.Width);
+      height_ = std::max<std::int64_t>(gif.SHeight, std::int64_t{d.Top} + d.Height);
+      if (!WithinLimits(width_, height_)) return AnimatedTooLarge(width_, height_);
+      if (width_ == 0 || height_ == 0) return AnimatedFailure(ImageLoadError::Corrupt, kEmptyScreen);
+    }
+    ++frames_;
+    decodedPixels_ += std::int64_t{d.Width} * d.Height;
+    if (static_cast<std::int64_t>(frames_) * width_ * height_ > kMaxImagePixels || decodedPixels_ > kMaxImagePixels)
+      return AnimatedFailure(ImageLoadError::TooLarge, "the animation is too large (" + std::to_string(frames_) +
+                                                           " frames of " + std::to_string(width_) + " x " +
+                                                           std::to_string(height_) + " pixels)");
+    return {};
+  }
+
+  int width() const { return static_cast<int>(width_); }
+  int height() const { return static_cast<int>(height_); }
+
+ private:
+  std::size_t frames_ = 0;
+  std::int64_t width_ = 0;
+  std::int64_t height_ = 0;
+  std::int64_t decodedPixels_ = 0;
+};
+
+bool SkipFrameData(GifFileType* gif) {
+  int codeSize = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
+  while (block != nullptr)
+    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+  return true;
+}
+
+bool SkipExtension(GifFileType* gif) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+  while (block != nullptr)
+    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+  return true;
+}
+
+// A first pass over the blocks, decoding nothing, so that an animation over
+// the limits is refused before any frame is made. It stops quietly at damage:
+// the decoding pass reports that.
+AnimatedImageLoadResult CheckAnimationLimits(GifFileType* gif) {
+  FrameBudget budget;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) return {};
+    if (type == EXTENSION_RECORD_TYPE) {
+      if (!SkipExtension(gif)) return {};
+      continue;
+    }
+    if (AnimatedImageLoadResult refused = budget.AdmitAnother(); refused.error != ImageLoadError::None) return refused;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return {};
+    AnimatedImageLoadResult refused = budget.Admit(*gif);
+    if (refused.error == ImageLoadError::TooLarge) return refused;
+    if (refused.error != ImageLoadError::None) return {};
+    if (!SkipFrameData(gif)) return {};
+  }
 }
 
 class GifReader {
@@ -227,18 +312,26 @@ class GifReader {
         if (!ReadExtension()) return EndAtDamage(kCutShort);
         continue;
       }
-      if (result_.frames.size() >= kMaxPictureFrames)
-        return AnimatedFailure(ImageLoadError::TooLarge,
-                               "the animation has more than " + std::to_string(kMaxPictureFrames) + " frames");
+      if (AnimatedImageLoadResult refused = budget_.AdmitAnother(); refused.error != ImageLoadError::None)
+        return refused;
       if (DGifGetImageDesc(gif_) == GIF_ERROR) {
         if (gif_->Error == D_GIF_ERR_NOT_ENOUGH_MEM) return OutOfMemory();
         // giflib says "read failed" for a bad minimum code size too.
         return EndAtDamage(InputUsedUp() ? kCutShort : kBadData);
       }
-      if (AnimatedImageLoadResult refused = CheckBounds(); refused.error != ImageLoadError::None) return refused;
+      if (AnimatedImageLoadResult refused = budget_.Admit(*gif_); refused.error != ImageLoadError::None)
+        return refused;
+      if (result_.delaysMs.empty()) {
+        // Filled once, transparent: the largest screens are a quarter gigabyte.
+        screen_.width = budget_.width();
+        screen_.height = budget_.height();
+        screen_.depth = 32;
+        screen_.pixels.assign(static_cast<std::size_t>(screen_.width) * static_cast<std::size_t>(screen_.height),
+                              kClear);
+      }
       const char* damage = ReadFrame();
       if (damage != nullptr) return EndAtDamage(damage);
-      if (firstFrameOnly_) return std::move(result_);
+      if (firstFrameOnly_) return Finish();
     }
   }
 
@@ -260,30 +353,6 @@ class GifReader {
     return true;
   }
 
-  // The screen takes its size at the first frame, grown to hold that frame
-  // as browsers do (some files give a 0 x 0 screen); later frames are clipped
-  // to it. No decoded frame may make the whole cost more than the largest
-  // still picture.
-  AnimatedImageLoadResult CheckBounds() {
-    const GifImageDesc& d = gif_->Image;
-    if (result_.frames.empty()) {
-      const std::int64_t w = std::max<std::int64_t>(gif_->SWidth, std::int64_t{d.Left} + d.Width);
-      const std::int64_t h = std::max<std::int64_t>(gif_->SHeight, std::int64_t{d.Top} + d.Height);
-      if (!WithinLimits(w, h)) return AnimatedTooLarge(w, h);
-      if (w == 0 || h == 0) return AnimatedFailure(ImageLoadError::Corrupt, kEmptyScreen);
-      screen_ = Image(static_cast<int>(w), static_cast<int>(h), 32);
-      std::fill(screen_.pixels.begin(), screen_.pixels.end(), kClear);
-    }
-    const std::int64_t frames = static_cast<std::int64_t>(result_.frames.size()) + 1;
-    const std::int64_t screenPixels = std::int64_t{screen_.width} * screen_.height;
-    decodedPixels_ += std::int64_t{d.Width} * d.Height;
-    if (frames * screenPixels > kMaxImagePixels || decodedPixels_ > kMaxImagePixels)
-      return AnimatedFailure(ImageLoadError::TooLarge, "the animation is too large (" + std::to_string(frames) +
-                                                           " frames of " + std::to_string(screen_.width) + " x " +
-                                                           std::to_string(screen_.height) + " pixels)");
-    return {};
-  }
-
   // Reads one frame's data onto the screen and keeps the composed picture;
   // the reason it failed otherwise.
   const char* ReadFrame() {
@@ -300,6 +369,7 @@ class GifReader {
     for (int i = 0; i < colours; ++i) palette[i] = Pixel{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255};
     if (control.transparentIndex >= 0) palette[control.transparentIndex] = kClear;
 
+    KeepShownFrame();
     const Rect area = ClipToScreen(d, screen_);
     std::vector<Pixel> under;
     if (control.disposal == 3 || control.disposal == 4) under = CopyRect(screen_, area);
@@ -310,36 +380,61 @@ class GifReader {
       case FrameOutcome::Damaged: return kBadData;
       case FrameOutcome::CutShort: return kCutShort;
     }
-
     result_.delaysMs.push_back(DelayMs(control));
-    if (firstFrameOnly_) {
-      result_.frames.push_back(std::move(screen_));
-      return nullptr;
-    }
-    result_.frames.push_back(screen_);
-    if (control.disposal == 2) ClearRect(screen_, area);
-    if (control.disposal == 3 || control.disposal == 4) PasteRect(screen_, area, under);
+    shown_ = Shown{true, control.disposal, area, std::move(under)};
     return nullptr;
+  }
+
+  // The screen holds the last complete frame until the next one begins: only
+  // then is it copied and disposed of, so the last frame is never copied.
+  void KeepShownFrame() {
+    if (!shown_.waiting) return;
+    result_.frames.push_back(screen_);
+    if (shown_.disposal == 2) ClearRect(screen_, shown_.area);
+    if (shown_.disposal == 3 || shown_.disposal == 4) PasteRect(screen_, shown_.area, shown_.under);
+    shown_ = Shown{};
+  }
+
+  AnimatedImageLoadResult Finish() {
+    if (shown_.waiting) result_.frames.push_back(std::move(screen_));
+    shown_ = Shown{};
+    return std::move(result_);
   }
 
   // Damage ends the animation: the frames complete before it are kept, as
   // browsers keep them. With none, the file is refused.
   AnimatedImageLoadResult EndAtDamage(const char* message) {
-    if (result_.frames.empty()) return AnimatedFailure(ImageLoadError::Corrupt, message);
-    return std::move(result_);
+    if (result_.delaysMs.empty()) return AnimatedFailure(ImageLoadError::Corrupt, message);
+    return Finish();
   }
+
+  struct Shown {
+    bool waiting = false;  // the screen shows a complete frame not yet kept
+    int disposal = 0;
+    Rect area;
+    std::vector<Pixel> under;  // what the frame covers, for disposal 3
+  };
 
   GifFileType* gif_;
   bool firstFrameOnly_;
   AnimatedImageLoadResult result_;
+  FrameBudget budget_;
   Image screen_;
   FrameControl control_;
-  std::int64_t decodedPixels_ = 0;
+  Shown shown_;
 };
 
 }  // namespace
 
 AnimatedImageLoadResult DecodeGifFile(Bytes bytes, bool firstFrameOnly) {
+  if (!firstFrameOnly) {
+    MemoryInput input{bytes};
+    GifHandle gif(DGifOpen(&input, ReadFromMemory, nullptr));
+    if (gif) {
+      if (AnimatedImageLoadResult refused = CheckAnimationLimits(gif.get()); refused.error != ImageLoadError::None)
+        return refused;
+    }
+  }
   MemoryInput input{bytes};
   int error = 0;
   GifHandle gif(DGifOpen(&input, ReadFromMemory, &error));

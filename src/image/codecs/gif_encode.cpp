@@ -1,16 +1,17 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <numeric>
 
 #include "image/codecs/animation_encode.h"
 #include "image/codecs/animation_checks.h"
 #include "image/codecs/frame_difference.h"
 #include "image/codecs/gif_lzw.h"
+#include "image/codecs/gif_palette_order.h"
 #include "image/codecs/palette_quantize.h"
 
 namespace tsw {
@@ -24,7 +25,6 @@ constexpr int kMaxDelayCentiseconds = 0xFFFF;
 // The frames as palette indices, with what the palette costs in accuracy.
 struct IndexedFrames {
   std::vector<RgbColor> palette;
-  int transparent = -1;  // the index kept for transparency, or -1
   std::vector<std::vector<std::uint8_t>> frames;
   bool exact = true;
   double worstPsnr = std::numeric_limits<double>::infinity();
@@ -47,104 +47,99 @@ double Psnr(double squaredError, std::size_t samples) {
   return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(samples) / squaredError);
 }
 
-// The palette: the frames' own colours when they fit, otherwise a reduced one
-// in which the exact colours keep entries of their own.
-std::vector<RgbColor> ChoosePalette(const ColorTable& counts, const GifOptions& options, bool* exact) {
-  std::vector<codec::ColorCount> list;
-  list.reserve(counts.size());
-  counts.ForEach([&](RgbColor c, std::uint32_t n) { list.push_back({c, n}); });
-  // Most frequent first: ties and the order of the exact entries then do not
-  // depend on the table's layout.
-  std::sort(list.begin(), list.end(), [](const codec::ColorCount& a, const codec::ColorCount& b) {
-    return a.count != b.count ? a.count > b.count : a.color < b.color;
-  });
-  const int limit = std::clamp(options.maxColors, 2, 256);
-  if (static_cast<int>(list.size()) <= limit) {
-    *exact = true;
-    std::vector<RgbColor> all;
-    for (const auto& cc : list) all.push_back(cc.color);
-    return all;
-  }
-  *exact = false;
-  // One entry stays free for transparency, and at least one for the rest.
-  const int room = limit - 1;
-  std::vector<RgbColor> fixed;
-  for (const auto& cc : list) {
-    const RgbColor c = cc.color;
-    const bool wanted = std::find_if(options.exactColors.begin(), options.exactColors.end(), [c](RgbColor e) {
-                          return MakeRgb(RedOf(e), GreenOf(e), BlueOf(e)) == c;
-                        }) != options.exactColors.end();
-    if (wanted && static_cast<int>(fixed.size()) < room - 1) fixed.push_back(c);
-  }
-  return codec::ReducePalette(list, fixed, room);
-}
-
-IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options, bool keepTransparency) {
-  ColorTable table(4096);
-  for (const Image& f : frames)
-    for (const Pixel& p : f.pixels) ++table[codec::ColorOf(p)];
-
-  IndexedFrames out;
-  bool exact = false;
-  out.palette = ChoosePalette(table, options, &exact);
-  const int limit = std::clamp(options.maxColors, 2, 256);
-  if (keepTransparency && static_cast<int>(out.palette.size()) < limit) {
-    out.transparent = static_cast<int>(out.palette.size());
-    out.palette.push_back(out.palette.empty() ? 0 : out.palette.front());
-  }
-
-  // Every distinct colour learns its index once; the frames then only look up.
-  const codec::NearestColor nearest(std::vector<RgbColor>(
-      out.palette.begin(), out.palette.begin() + (out.transparent >= 0 ? out.transparent : out.palette.size())));
+// The frames through the palette: every distinct colour learns its nearest
+// entry once, the frames then only look it up.
+void MapFrames(const std::vector<Image>& frames, ColorTable& table, const std::vector<RgbColor>& palette,
+               IndexedFrames& out) {
+  const codec::NearestColor nearest(palette);
   std::vector<RgbColor> colors;
   colors.reserve(table.size());
   table.ForEach([&](RgbColor c, std::uint32_t) { colors.push_back(c); });
   for (RgbColor c : colors) table[c] = static_cast<std::uint32_t>(nearest(c));
 
-  out.frames.reserve(frames.size());
+  out.palette = palette;
+  out.frames.clear();
+  out.exact = true;
+  out.worstPsnr = std::numeric_limits<double>::infinity();
   for (const Image& f : frames) {
     std::vector<std::uint8_t> idx(f.pixels.size());
-    double error = 0;
+    std::int64_t error = 0;
     for (std::size_t i = 0; i < f.pixels.size(); ++i) {
       const RgbColor c = codec::ColorOf(f.pixels[i]);
       const std::uint32_t k = *table.Find(c);
       idx[i] = static_cast<std::uint8_t>(k);
-      if (!exact) error += codec::SquaredDistance(c, out.palette[k]);
+      error += codec::SquaredDistance(c, palette[k]);
     }
-    out.worstPsnr = std::min(out.worstPsnr, Psnr(error, f.pixels.size() * 3));
+    out.worstPsnr = std::min(out.worstPsnr, Psnr(static_cast<double>(error), f.pixels.size() * 3));
     if (error > 0) out.exact = false;
     out.frames.push_back(std::move(idx));
+  }
+}
+
+// The frames as palette indices: the frames' own colours when they fit,
+// otherwise a reduced palette in which the exact colours keep entries of
+// their own, with as few entries as keep every frame at options.minPsnr.
+IndexedFrames IndexFrames(const std::vector<Image>& frames, const GifOptions& options) {
+  ColorTable table(4096);
+  for (const Image& f : frames)
+    for (const Pixel& p : f.pixels) ++table[codec::ColorOf(p)];
+  std::vector<codec::ColorCount> list;
+  list.reserve(table.size());
+  table.ForEach([&](RgbColor c, std::uint32_t n) { list.push_back({c, n}); });
+  // Most frequent first: ties and the order of the exact entries then do not
+  // depend on the table's layout.
+  std::sort(list.begin(), list.end(), [](const codec::ColorCount& a, const codec::ColorCount& b) {
+    return a.count != b.count ? a.count > b.count : a.color < b.color;
+  });
+
+  IndexedFrames out;
+  const int limit = std::clamp(options.maxColors, 2, 256);
+  if (static_cast<int>(list.size()) <= limit) {
+    std::vector<RgbColor> all;
+    for (const auto& cc : list) all.push_back(cc.color);
+    MapFrames(frames, table, all, out);
+  } else {
+    std::vector<RgbColor> fixed;
+    for (const auto& cc : list) {
+      const RgbColor c = cc.color;
+      const bool wanted = std::find_if(options.exactColors.begin(), options.exactColors.end(), [c](RgbColor e) {
+                            return MakeRgb(RedOf(e), GreenOf(e), BlueOf(e)) == c;
+                          }) != options.exactColors.end();
+      // At least one entry stays for the colours that are not exact.
+      if (wanted && static_cast<int>(fixed.size()) < limit - 1) fixed.push_back(c);
+    }
+    // The cut aims a little above the goal, since single frames fare a little
+    // worse than all of them together; more entries follow until every frame
+    // reaches the goal or the room is used up.
+    double samples = 0;
+    for (const auto& cc : list) samples += 3.0 * cc.count;
+    double enough = options.minPsnr > 0 ? samples * 255.0 * 255.0 / std::pow(10.0, (options.minPsnr + 1) / 10) : 0;
+    for (int attempt = 1;; ++attempt) {
+      const std::vector<RgbColor> palette = codec::ReducePalette(list, fixed, limit, enough);
+      MapFrames(frames, table, palette, out);
+      if (enough <= 0 || static_cast<int>(palette.size()) >= limit || out.worstPsnr >= options.minPsnr) break;
+      // About 2 dB more each time; the last attempt fills the room.
+      enough = attempt < 6 ? enough / 1.6 : 0;
+    }
+    // The colour table holds a power of two entries: when the palette just
+    // passes one, the power below may still be sharp enough, and then the
+    // table shrinks by half.
+    const int entries = static_cast<int>(out.palette.size());
+    const int lower = 1 << (BitsFor(entries) - 1);
+    if (options.minPsnr > 0 && out.worstPsnr >= options.minPsnr && lower < entries && lower >= 2 &&
+        lower > static_cast<int>(fixed.size())) {
+      IndexedFrames smaller;
+      MapFrames(frames, table, codec::ReducePalette(list, fixed, lower, 0), smaller);
+      if (smaller.worstPsnr >= options.minPsnr) out = std::move(smaller);
+    }
   }
   return out;
 }
 
-// Orders the palette so that the colours the later frames draw come first:
-// a frame whose indices all lie low is coded with shorter codes.
+// Renumbers the palette so that many later frames draw with low indices only.
 void OrderPalette(IndexedFrames& f, int width, int height) {
+  const std::vector<int> order = codec::OrderForSmallCodes(f.frames, f.palette.size(), width, height);
   const std::size_t n = f.palette.size();
-  std::vector<std::uint32_t> frameUses(n, 0);
-  std::vector<std::uint64_t> pixelUses(n, 0);
-  std::vector<std::uint8_t> seen(n);
-  for (std::size_t i = 1; i < f.frames.size(); ++i) {
-    std::fill(seen.begin(), seen.end(), 0);
-    const auto& a = f.frames[i - 1];
-    const auto& b = f.frames[i];
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const std::size_t p = static_cast<std::size_t>(y) * width + x;
-        if (a[p] == b[p]) continue;
-        seen[b[p]] = 1;
-        ++pixelUses[b[p]];
-      }
-    for (std::size_t k = 0; k < n; ++k) frameUses[k] += seen[k];
-    if (f.transparent >= 0) ++frameUses[static_cast<std::size_t>(f.transparent)];
-  }
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if (a == f.transparent || b == f.transparent) return a == f.transparent && b != f.transparent;
-    return frameUses[a] != frameUses[b] ? frameUses[a] > frameUses[b] : pixelUses[a] > pixelUses[b];
-  });
   std::vector<std::uint8_t> newIndex(n);
   std::vector<RgbColor> palette(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -153,7 +148,6 @@ void OrderPalette(IndexedFrames& f, int width, int height) {
   }
   for (auto& frame : f.frames)
     for (auto& v : frame) v = newIndex[v];
-  if (f.transparent >= 0) f.transparent = newIndex[static_cast<std::size_t>(f.transparent)];
   f.palette = std::move(palette);
 }
 
@@ -166,7 +160,7 @@ struct CodedFrame {
 };
 
 CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* previous,
-                     const std::vector<std::uint8_t>& current, int width, int height, int transparent) {
+                     const std::vector<std::uint8_t>& current, int width, int height, int tableSize) {
   FrameRect rect{0, 0, width, height};
   if (previous) {
     rect = codec::ChangedRect(previous->data(), current.data(), width, height, 1);
@@ -176,6 +170,7 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
   }
   const std::size_t count = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
   std::vector<std::uint8_t> pixels(count), free(count, 0);
+  std::array<bool, 256> drawn{};  // indices the changed pixels need
   int maxIndex = 0, freeCount = 0, maxChanged = 0;
   for (int y = 0; y < rect.height; ++y)
     for (int x = 0; x < rect.width; ++x) {
@@ -188,8 +183,15 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
         ++freeCount;
       } else {
         maxChanged = std::max<int>(maxChanged, current[src]);
+        drawn[current[src]] = true;
       }
     }
+  // Transparency needs an index no changed pixel draws: the lowest of the
+  // colour table that this frame leaves unused, so that no palette entry is
+  // spent on it.
+  int transparent = -1;
+  for (int k = 0; transparent < 0 && k < tableSize; ++k)
+    if (!drawn[static_cast<std::size_t>(k)]) transparent = k;
 
   CodedFrame best;
   best.rect = rect;
@@ -201,18 +203,26 @@ CodedFrame CodeFrame(codec::LzwCoder& coder, const std::vector<std::uint8_t>* pr
   const auto consider = [&](CodedFrame candidate) {
     if (candidate.data.size() < best.data.size()) best = std::move(candidate);
   };
-  // Unchanged pixels either way, whichever extends the current string.
-  const int bits = std::max(2, BitsFor(std::max(maxIndex, transparent) + 1));
-  CodedFrame either{rect, transparent, bits, {}};
-  either.data = coder.Encode({pixels.data(), free.data(), count, transparent, bits});
-  consider(std::move(either));
+  // Unchanged pixels either way, whichever extends the current string. With
+  // a code size too small for an unchanged pixel's index, that pixel must be
+  // transparent; smaller code sizes pay off when few pixels are forced.
+  const int fewest = std::max(2, BitsFor(std::max(maxChanged, transparent) + 1));
+  const int most = std::max(2, BitsFor(std::max(maxIndex, transparent) + 1));
+  std::vector<std::uint8_t> limited(count), limitedFree(count);
+  for (int bits = fewest; bits <= most; ++bits) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool fits = pixels[i] < (1 << bits);
+      limited[i] = free[i] && !fits ? static_cast<std::uint8_t>(transparent) : pixels[i];
+      limitedFree[i] = free[i] && fits;
+    }
+    CodedFrame either{rect, transparent, bits, {}};
+    either.data = coder.Encode({limited.data(), limitedFree.data(), count, transparent, bits});
+    consider(std::move(either));
+  }
   // Unchanged pixels all transparent: long runs of one index.
-  std::vector<std::uint8_t> forced(pixels);
-  for (std::size_t i = 0; i < count; ++i)
-    if (free[i]) forced[i] = static_cast<std::uint8_t>(transparent);
-  const int forcedBits = std::max(2, BitsFor(std::max(maxChanged, transparent) + 1));
-  CodedFrame all{rect, transparent, forcedBits, {}};
-  all.data = coder.Encode({forced.data(), nullptr, count, -1, forcedBits});
+  for (std::size_t i = 0; i < count; ++i) limited[i] = free[i] ? static_cast<std::uint8_t>(transparent) : pixels[i];
+  CodedFrame all{rect, transparent, fewest, {}};
+  all.data = coder.Encode({limited.data(), nullptr, count, -1, fewest});
   consider(std::move(all));
   return best;
 }
@@ -307,7 +317,7 @@ std::vector<std::uint8_t> EncodeIndexed(IndexedFrames& indexed, int width, int h
   std::vector<CodedFrame> coded;
   for (std::size_t i = 0; i < timeline.size(); ++i)
     coded.push_back(CodeFrame(coder, i ? timeline[i - 1].indices : nullptr, *timeline[i].indices, width, height,
-                              indexed.transparent));
+                              1 << BitsFor(static_cast<int>(indexed.palette.size()))));
 
   std::vector<std::uint8_t> out;
   GifSink sink{&out};
@@ -327,21 +337,9 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Image>& frames, in
   if (!codec::FramesEncodable(frames, delayMs)) return {};
   const int width = frames.front().width, height = frames.front().height;
   try {
-    IndexedFrames indexed = IndexFrames(frames, options, true);
+    IndexedFrames indexed = IndexFrames(frames, options);
     std::vector<std::uint8_t> out = EncodeIndexed(indexed, width, height, delayMs);
     if (out.empty()) return {};
-    // The frames' own colours exactly filling a power of two: the entry kept
-    // for transparency doubles the table, so try the file without it too.
-    const int entries = static_cast<int>(indexed.palette.size());
-    if (indexed.transparent >= 0 && BitsFor(entries) > BitsFor(entries - 1)) {
-      IndexedFrames opaque = IndexFrames(frames, options, false);
-      std::vector<std::uint8_t> other = EncodeIndexed(opaque, width, height, delayMs);
-      if (other.empty()) return {};
-      if (other.size() < out.size()) {
-        out.swap(other);
-        indexed = std::move(opaque);
-      }
-    }
     if (report) {
       report->paletteColors = static_cast<int>(indexed.palette.size());
       report->exact = indexed.exact;

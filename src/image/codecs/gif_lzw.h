@@ -22,10 +22,13 @@ struct LzwPixels {
 // that follow the code size byte, before they are cut into sub-blocks). The
 // dictionary is kept between calls so that its memory is set up once.
 //
-// Strings are matched greedily, longest first; where a pixel may take either
-// of two indices, the search follows both and keeps the longer match. When the
-// dictionary fills up the coder either starts a new one or keeps coding with
-// the full one, whichever gives fewer bytes.
+// Each step takes, of the strings in the dictionary that the pixels spell,
+// the one that lets the next step reach furthest (the longest, or one a few
+// pixels shorter); where no pixel has a choice of index, plain longest-first
+// matching is tried as well. Where a pixel may take either of two indices the search
+// follows both, the free index first, so that equally long strings prefer
+// it and its runs grow. When the dictionary fills up the coder either starts
+// a new one or keeps coding with the full one, whichever gives fewer bytes.
 class LzwCoder {
  public:
   LzwCoder();
@@ -37,18 +40,25 @@ class LzwCoder {
     std::size_t length = 0;
     int first = -1;
   };
-  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool* filled);
-  Match Longest(const LzwPixels& pixels, std::size_t pos, int prev, int pending);
+  std::vector<std::uint8_t> EncodeWith(const LzwPixels& pixels, bool clearWhenFull, bool lookAhead, bool* filled);
+  Match Longest(const LzwPixels& pixels, std::size_t pos, int prev, int pending, std::vector<int>* path);
   void Reset();
 
-  std::vector<std::uint16_t> child_;  // [code * 256 + index] -> longer code, 0 for none
-  std::vector<std::uint32_t> used_;   // the entries of child_ in use
-  struct Step {
+  int Child(int code, int index) const;  // the code of the string one index longer, 0 for none
+  void AddChild(int code, int index, int child);
+
+  std::vector<std::uint32_t> slots_;  // the dictionary: see gif_lzw.cpp
+  std::vector<std::uint32_t> used_;   // the slots in use
+  // The search's tree of candidate strings and its work list.
+  struct Node {
     int code;
-    std::uint32_t depth;
+    std::size_t depth;
     int first;
+    int parent;
   };
-  std::vector<Step> stack_;
+  std::vector<Node> nodes_;
+  std::vector<int> stack_;
+  std::vector<int> path_;
 };
 
 }  // namespace tsw::codec

@@ -43,8 +43,8 @@ inline constexpr std::size_t kMaxPictureFrames = 1024;
 
 // Every frame of an animated picture, each composed onto the logical screen as a viewer shows it
 // (disposal methods 0-3 and transparency honoured), 32-bit straight alpha. A still picture of any
-// other format gives one frame, exactly as DecodeImage gives it. delaysMs[i] is frame i's display time; GIF delays of 0 or 1 hundredths
-// read as 100 ms, as browsers show them.
+// other format gives one frame, exactly as DecodeImage gives it. delaysMs[i] is frame i's display
+// time; GIF delays of 0 or 1 hundredths read as 100 ms, as browsers show them.
 //
 // Limits, each refused as TooLarge: the screen by ImageSizeAllowed; at most
 // kMaxPictureFrames frames; the frames together (frames x screen area, and

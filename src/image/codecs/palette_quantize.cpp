@@ -57,24 +57,61 @@ const std::uint32_t* ColorTable::Find(RgbColor color) const {
 
 // ---- NearestColor ----
 
-NearestColor::NearestColor(const std::vector<RgbColor>& palette) {
+NearestColor::NearestColor(const std::vector<RgbColor>& palette) : palette_(palette) {
+  // The search walks the entries in the order of their projection on the
+  // palette's main axis (by power iteration on its covariance), where they
+  // spread out most; an integer axis keeps the bound below exact.
+  double mean[3] = {0, 0, 0};
+  for (RgbColor c : palette) {
+    mean[0] += RedOf(c);
+    mean[1] += GreenOf(c);
+    mean[2] += BlueOf(c);
+  }
+  const double n = std::max<double>(1, static_cast<double>(palette.size()));
+  for (double& m : mean) m /= n;
+  double cov[3][3] = {};
+  for (RgbColor c : palette) {
+    const double d[3] = {RedOf(c) - mean[0], GreenOf(c) - mean[1], BlueOf(c) - mean[2]};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) cov[i][j] += d[i] * d[j];
+  }
+  double u[3] = {1, 1, 1};
+  for (int step = 0; step < 24; ++step) {
+    double v[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) v[i] += cov[i][j] * u[j];
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length < 1e-9) break;
+    for (int i = 0; i < 3; ++i) u[i] = v[i] / length;
+  }
+  const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  for (int i = 0; i < 3; ++i) axis_[i] = static_cast<int>(std::lround(64 * u[i] / length));
+  if (axis_[0] == 0 && axis_[1] == 0 && axis_[2] == 0) axis_[0] = axis_[1] = axis_[2] = 1;
+  axisSquared_ = axis_[0] * axis_[0] + axis_[1] * axis_[1] + axis_[2] * axis_[2];
+
   entries_.reserve(palette.size());
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const RgbColor c = palette[i];
-    entries_.push_back({RedOf(c) + GreenOf(c) + BlueOf(c), RedOf(c), GreenOf(c), BlueOf(c), static_cast<int>(i)});
+    entries_.push_back({Project(RedOf(c), GreenOf(c), BlueOf(c)), RedOf(c), GreenOf(c), BlueOf(c),
+                        static_cast<int>(i)});
   }
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.sum < b.sum; });
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-int NearestColor::operator()(RgbColor color) const {
+int NearestColor::operator()(RgbColor color, int hint) const {
   const int r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
-  const int sum = r + g + b;
-  // (difference of the sums)^2 / 3 never exceeds the squared distance, so the
-  // walk outwards from the nearest sum stops once that bound passes the best.
-  const auto start = std::lower_bound(entries_.begin(), entries_.end(), sum,
-                                      [](const Entry& e, int s) { return e.sum < s; });
+  const int key = Project(r, g, b);
+  // By Cauchy-Schwarz (difference of the keys)^2 never exceeds |axis|^2 times
+  // the squared distance, so the walk outwards from the nearest key stops
+  // once that bound passes the best.
+  const auto start = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                      [](const Entry& e, int k) { return e.key < k; });
   int best = std::numeric_limits<int>::max();
   int bestIndex = -1;
+  if (hint >= 0 && hint < static_cast<int>(palette_.size())) {
+    best = SquaredDistance(color, palette_[static_cast<std::size_t>(hint)]);
+    bestIndex = hint;
+  }
   const auto consider = [&](const Entry& e) {
     const int dr = e.r - r, dg = e.g - g, db = e.b - b;
     const int d = dr * dr + dg * dg + db * db;
@@ -84,14 +121,14 @@ int NearestColor::operator()(RgbColor color) const {
     }
   };
   for (auto it = start; it != entries_.end(); ++it) {
-    const int ds = it->sum - sum;
-    if (ds * ds > 3 * best) break;
+    const std::int64_t dk = it->key - key;
+    if (dk * dk > axisSquared_ * static_cast<std::int64_t>(best)) break;
     consider(*it);
   }
   for (auto it = start; it != entries_.begin();) {
     --it;
-    const int ds = sum - it->sum;
-    if (ds * ds > 3 * best) break;
+    const std::int64_t dk = key - it->key;
+    if (dk * dk > axisSquared_ * static_cast<std::int64_t>(best)) break;
     consider(*it);
   }
   return bestIndex;
@@ -132,34 +169,44 @@ Moments MomentsOf(const std::vector<Sample>& samples, std::size_t begin, std::si
 }
 
 // Splits [begin, end) where the two halves' summed squared error is least,
-// along whichever axis does best. Returns the first index of the right half.
+// along whichever axis does best, and returns the first index of the right
+// half. Channels hold 256 values, so the candidates are counted in bins.
 std::size_t SplitBox(std::vector<Sample>& samples, const Box& box) {
-  const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.begin);
-  const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.end);
-  const Moments all = MomentsOf(samples, box.begin, box.end);
+  std::array<std::array<Moments, 256>, 3> bins{};
+  Moments all;
+  for (std::size_t i = box.begin; i < box.end; ++i) {
+    const Sample& x = samples[i];
+    all.Add(x);
+    for (int axis = 0; axis < 3; ++axis) bins[axis][static_cast<std::size_t>(x.c[axis])].Add(x);
+  }
   double bestSse = std::numeric_limits<double>::max();
-  int bestAxis = 0;
-  std::size_t bestSplit = box.begin + 1;
+  int bestAxis = 0, bestValue = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    std::sort(first, last, [axis](const Sample& a, const Sample& b) { return a.c[axis] < b.c[axis]; });
     Moments left;
-    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
-      left.Add(samples[i]);
-      if (samples[i].c[axis] == samples[i + 1].c[axis]) continue;
+    for (int v = 0; v < 255; ++v) {
+      const Moments& bin = bins[axis][static_cast<std::size_t>(v)];
+      if (bin.w == 0) continue;
+      left.w += bin.w;
+      left.sq += bin.sq;
+      for (int k = 0; k < 3; ++k) left.s[k] += bin.s[k];
       Moments right;
       right.w = all.w - left.w;
+      if (right.w <= 0) break;
       right.sq = all.sq - left.sq;
       for (int k = 0; k < 3; ++k) right.s[k] = all.s[k] - left.s[k];
       const double sse = left.Sse() + right.Sse();
       if (sse < bestSse) {
         bestSse = sse;
         bestAxis = axis;
-        bestSplit = i + 1;
+        bestValue = v;
       }
     }
   }
-  std::sort(first, last, [bestAxis](const Sample& a, const Sample& b) { return a.c[bestAxis] < b.c[bestAxis]; });
-  return bestSplit;
+  const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.begin);
+  const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.end);
+  const auto middle =
+      std::partition(first, last, [&](const Sample& x) { return x.c[bestAxis] <= bestValue; });
+  return static_cast<std::size_t>(middle - samples.begin());
 }
 
 RgbColor RoundedMean(const Moments& m) {
@@ -170,7 +217,7 @@ RgbColor RoundedMean(const Moments& m) {
 }  // namespace
 
 std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const std::vector<RgbColor>& fixed,
-                                    int maxColors) {
+                                    int maxColors, double enoughError) {
   std::vector<RgbColor> palette(fixed.begin(), fixed.end());
   if (static_cast<int>(palette.size()) >= maxColors) {
     palette.resize(static_cast<std::size_t>(std::max(maxColors, 0)));
@@ -189,9 +236,11 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
     return palette;
   }
 
-  // Median cut: always split the box holding the most squared error.
+  // Median cut: always split the box holding the most squared error, until
+  // the error left is small enough or the room is used up.
   std::vector<Box> boxes{{0, samples.size(), MomentsOf(samples, 0, samples.size()).Sse()}};
-  while (boxes.size() < room) {
+  double error = boxes.front().sse;
+  while (boxes.size() < room && error > enoughError) {
     std::size_t pick = boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i)
       if (boxes[i].end - boxes[i].begin > 1 && (pick == boxes.size() || boxes[i].sse > boxes[pick].sse)) pick = i;
@@ -200,6 +249,7 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
     const std::size_t split = SplitBox(samples, box);
     boxes[pick] = {box.begin, split, MomentsOf(samples, box.begin, split).Sse()};
     boxes.push_back({split, box.end, MomentsOf(samples, split, box.end).Sse()});
+    error += boxes[pick].sse + boxes.back().sse - box.sse;
   }
   const std::size_t fixedCount = palette.size();
   for (const Box& box : boxes) palette.push_back(RoundedMean(MomentsOf(samples, box.begin, box.end)));
@@ -208,7 +258,7 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
   // Few rounds suffice after a good cut; the work per round is one nearest
   // search per distinct colour.
   const double work = static_cast<double>(samples.size()) * static_cast<double>(palette.size());
-  const int rounds = std::clamp(static_cast<int>(4.0e7 / std::max(work, 1.0)), 2, 10);
+  const int rounds = std::clamp(static_cast<int>(4.0e7 / std::max(work, 1.0)), 2, 8);
   std::vector<int> owner(samples.size(), -1);
   for (int round = 0; round < rounds; ++round) {
     const NearestColor nearest(palette);
@@ -216,7 +266,7 @@ std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const
     bool moved = false;
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const Sample& s = samples[i];
-      const int o = nearest(MakeRgb(s.c[0], s.c[1], s.c[2]));
+      const int o = nearest(MakeRgb(s.c[0], s.c[1], s.c[2]), owner[i]);
       if (o != owner[i]) moved = true;
       owner[i] = o;
       sums[static_cast<std::size_t>(o)].Add(s);

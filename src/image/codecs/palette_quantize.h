@@ -49,25 +49,33 @@ struct ColorCount {
 
 // A palette of at most `maxColors` entries for colours occurring `count`
 // times each, chosen to keep the squared error over all pixels low: a
-// variance-minimising median cut followed by k-means refinement. `fixed`
-// colours are entries of their own and never move; they count against
-// `maxColors`. Colours in `counts` equal to a fixed colour are ignored.
+// variance-minimising median cut followed by k-means refinement. The cut
+// stops early once the squared error summed over all pixels is at most
+// `enoughError`. `fixed` colours are entries of their own and never move;
+// they count against `maxColors`. Colours in `counts` equal to a fixed colour
+// are ignored.
 std::vector<RgbColor> ReducePalette(const std::vector<ColorCount>& counts, const std::vector<RgbColor>& fixed,
-                                    int maxColors);
+                                    int maxColors, double enoughError = 0);
 
 // Finds the nearest palette entry (squared distance over red, green and blue).
 class NearestColor {
  public:
   explicit NearestColor(const std::vector<RgbColor>& palette);
-  int operator()(RgbColor color) const;
+  // `hint`, an index believed near (-1 for none), only speeds the search up.
+  int operator()(RgbColor color, int hint = -1) const;
 
  private:
   struct Entry {
-    int sum;  // red + green + blue: the search is ordered by it
+    int key;  // the projection on axis_: the search is ordered by it
     int r, g, b;
     int index;
   };
+  int Project(int r, int g, int b) const { return axis_[0] * r + axis_[1] * g + axis_[2] * b; }
+
+  int axis_[3] = {1, 1, 1};
+  std::int64_t axisSquared_ = 3;
   std::vector<Entry> entries_;
+  std::vector<RgbColor> palette_;
 };
 
 inline int SquaredDistance(RgbColor a, RgbColor b) {
