@@ -29,7 +29,7 @@ constexpr int kRefinePasses = 2;
 // the time stays in bounds (a userbar gets the most). Beyond kZopfliLimit
 // bytes of image data zlib alone compresses.
 constexpr std::size_t kZopfliWork = std::size_t{320} << 10;  // bytes x iterations
-constexpr int kZopfliMaxIterations = 15;
+constexpr int kZopfliMaxIterations = 100;
 constexpr std::size_t kZopfliLimit = std::size_t{256} << 10;
 
 // The picture in one PNG colour type and bit depth, before filtering.
