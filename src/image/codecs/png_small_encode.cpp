@@ -215,8 +215,8 @@ bool IsOpaque(const Image& image) {
 }
 
 // Every lossless form worth trying. Transparent pictures keep RGBA: a palette
-// with tRNS would be smaller, but the program's own reader (like some
-// others) shows palette pictures opaque.
+// with tRNS would often be smaller, but the program's own reader shows
+// palette pictures opaque.
 std::vector<PngForm> CandidateForms(const Image& image) {
   std::vector<PngForm> forms;
   if (!IsOpaque(image)) {
