@@ -10,6 +10,10 @@
   process_times.py playing BIN [SECS]  the editor showing a still bar and playing
                                        animated ones in its preview: the CPU it
                                        uses meanwhile, in percent of one core
+  process_times.py sizes BIN [RUNS]    each example's userbar as the editor's PNG,
+                                       as --format png-small (bytes and median
+                                       CPU), and that PNG after optipng -o7 and
+                                       zopflipng -m: whether ours is the smallest
 
 BIN is the folder holding the programs (e.g. build/bin). The editor runs with a
 scratch HOME and XDG_CONFIG_HOME holding a valid Config.ini, so that no first
@@ -66,6 +70,37 @@ def measure_render(bin_dir, runs):
                 wall = statistics.median(s[1] for s in samples) * 1000
                 peak = peak_kb(argv) if os.access("/usr/bin/time", os.X_OK) else 0
                 print(f"{name:<16}{ext:<8}{cpu:>9.2f}{wall:>9.2f}{peak:>9}")
+    finally:
+        shutil.rmtree(out)
+
+
+def measure_sizes(bin_dir, runs):
+    """The smallest PNG against the usual PNG optimisers, on the same picture."""
+    for tool in ("optipng", "zopflipng"):
+        if not shutil.which(tool):
+            raise SystemExit(f"{tool} is missing: apt-get install optipng zopfli")
+    out = tempfile.mkdtemp(prefix="tsw-sizes-")
+    try:
+        print(f"{'project':<16}{'editor':>8}{'ours':>8}{'CPU ms':>8}{'optipng':>9}{'zopflipng':>10}  smallest")
+        for name in sorted(os.listdir(os.path.join(ROOT, "examples"))):
+            if not name.endswith(".tsw"):
+                continue
+            project = os.path.join(ROOT, "examples", name)
+            render = os.path.join(bin_dir, "tsw-render")
+            editor, ours = os.path.join(out, "editor.png"), os.path.join(out, "ours.png")
+            run_once([render, project, editor])
+            argv = [render, "--format", "png-small", project, ours]
+            cpu = statistics.median(run_once(argv)[0] for _ in range(runs)) * 1000
+            optipng, zopflipng = os.path.join(out, "optipng.png"), os.path.join(out, "zopflipng.png")
+            # zopflipng keeps an existing output that is smaller: start afresh.
+            for old in (optipng, zopflipng):
+                if os.path.exists(old):
+                    os.remove(old)
+            subprocess.run(["optipng", "-quiet", "-o7", "-out", optipng, editor], check=True)
+            subprocess.run(["zopflipng", "-m", "-y", editor, zopflipng], check=True, stdout=subprocess.DEVNULL)
+            sizes = [os.path.getsize(p) for p in (editor, ours, optipng, zopflipng)]
+            verdict = "yes" if sizes[1] <= min(sizes[2], sizes[3]) else "NO"
+            print(f"{name:<16}{sizes[0]:>8}{sizes[1]:>8}{cpu:>8.1f}{sizes[2]:>9}{sizes[3]:>10}  {verdict}")
     finally:
         shutil.rmtree(out)
 
@@ -202,11 +237,12 @@ def measure_playing(bin_dir, seconds):
 
 
 def main():
-    modes = {"render": measure_render, "editor": measure_editor, "playing": measure_playing}
+    modes = {"render": measure_render, "editor": measure_editor, "playing": measure_playing,
+             "sizes": measure_sizes}
     if len(sys.argv) < 3 or sys.argv[1] not in modes:
         print(__doc__, file=sys.stderr)
         return 2
-    default = 10 if sys.argv[1] == "playing" else 20
+    default = {"playing": 10, "sizes": 3}.get(sys.argv[1], 20)
     count = int(sys.argv[3]) if len(sys.argv) > 3 else default
     modes[sys.argv[1]](os.path.abspath(sys.argv[2]), count)
     return 0

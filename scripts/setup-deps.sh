@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libpng-dev zlib1g-dev libjpeg-dev libgif-dev libopenjp2-7-dev
+  libpng-dev zlib1g-dev libzopfli-dev libjpeg-dev libgif-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wine
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev
@@ -13,7 +13,7 @@ packages=(
   weston qt6-wayland xwayland wl-clipboard
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
   appstream dpkg-dev file lintian
-  gifsicle apngdis
+  gifsicle apngdis optipng zopfli
 )
 
 missing=()

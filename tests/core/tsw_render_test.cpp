@@ -8,6 +8,7 @@
 #include <set>
 
 #include "image/codecs/image_decode.h"
+#include "image/codecs/image_encode.h"
 #include "render/compositor.h"
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"
@@ -138,6 +139,28 @@ TEST(TswRender, FormatsFollowTheExtension) {
   EXPECT_EQ(ReadFileBytes(folder / "a.jpg").at(0), 0xFF);
 }
 
+// --format png-small writes the smallest PNG of the picture that .png
+// writes, in place too; the extension alone never asks for it.
+TEST(TswRender, FormatPngSmallWritesTheSmallestPng) {
+  ScratchFolder folder;
+  for (const char* project : {"night-owl.tsw", "sunset.tsw"}) {
+    SCOPED_TRACE(project);
+    ASSERT_EQ(RenderTool(folder, "--preview " + Example(project) + " " + (folder / "editor.png")).exitCode, 0);
+    const std::optional<Image> picture = LoadImageFile(folder / "editor.png").image;
+    ASSERT_TRUE(picture);
+    const std::vector<std::uint8_t> smallest = EncodeSmallestPng(*picture);
+    ASSERT_FALSE(smallest.empty());
+    for (const char* mode : {"", "--in-place "}) {
+      const ToolRun run =
+          RenderTool(folder, std::string(mode) + "--preview --format png-small " + Example(project) + " " +
+                                 (folder / "small.png"));
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadFileBytes(folder / "small.png"), smallest) << mode;
+    }
+    EXPECT_LT(smallest.size(), ReadFileBytes(folder / "editor.png").size());
+  }
+}
+
 TEST(TswRender, FailuresSayWhatWentWrong) {
   ScratchFolder folder;
   WriteFileBytes(folder / "other.tsw", "[Header]\r\nFileID = Something else\r\nFileVersion = 2\r\n");
@@ -163,7 +186,8 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
       {"--size 12x " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--size takes a whole number"},
       {Example("classic.tsw") + " " + (folder / "x.png") + " --size", 2, "--size takes a whole number"},
       {"--format tga " + Example("classic.tsw") + " " + (folder / "x.png"), 2,
-       "--format takes png, jpg, jpeg, bmp, gif or apng"},
+       "--format takes png, png-small, jpg, jpeg, bmp, gif or apng"},
+      {Example("classic.tsw") + " " + (folder / "x.png-small"), 1, ".png, .jpg, .jpeg, .bmp or .gif"},
       {Example("classic.tsw") + " " + (folder / "x.png") + " --frame 3", 1, "the userbar has no frame 3: it has 1"},
       {"--frame 120 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--frame takes a whole number"},
       {"--frame -1 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--frame takes a whole number"},

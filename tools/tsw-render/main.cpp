@@ -40,7 +40,9 @@ void PrintUsage(std::FILE* to) {
       "  --size N              scale the picture to fit N pixels (1 to 4096):\n"
       "                        enlarged by repeating pixels, reduced smoothly\n"
       "  --format F            write format F whatever OUTPUT's name: png, jpg,\n"
-      "                        jpeg or bmp for a still picture; gif or apng for\n"
+      "                        jpeg or bmp for a still picture; png-small for\n"
+      "                        the same picture as the smallest PNG (for forums\n"
+      "                        that limit a signature's bytes); gif or apng for\n"
       "                        every frame of an animated userbar, looping\n"
       "  --frame K             write frame K (from 0) of an animated userbar as a\n"
       "                        still picture; a still userbar has only frame 0\n"
@@ -81,10 +83,12 @@ std::optional<int> ParseWholeNumber(std::string_view text, int low, int high) {
   return value;
 }
 
-// A still picture's format or an animation's.
+// A still picture's format or an animation's. `smallest` asks for the
+// smallest PNG of the still picture instead of the editor's own.
 struct OutputFormat {
   std::optional<tsw::ExportFormat> still;
   std::optional<tsw::AnimationFormat> animated;
+  bool smallest = false;
   explicit operator bool() const { return still || animated; }
 };
 
@@ -96,6 +100,8 @@ OutputFormat FormatNamed(const std::string& given, bool byExtension) {
   if (name == "gif") return {{}, tsw::AnimationFormat::Gif};
   // An APNG file ends in .png like any other: only --format asks for it.
   if (name == "apng" && !byExtension) return {{}, tsw::AnimationFormat::Apng};
+  // Likewise the smallest PNG: .png means the picture the editor saves.
+  if (name == "png-small" && !byExtension) return {tsw::ExportFormat::Png, {}, true};
   return {};
 }
 
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
       inPlace = true;
     } else if (arg == "--format") {
       chosenFormat = i + 1 < argc ? FormatNamed(argv[++i], false) : OutputFormat{};
-      if (!chosenFormat) return BadUsage("--format takes png, jpg, jpeg, bmp, gif or apng");
+      if (!chosenFormat) return BadUsage("--format takes png, png-small, jpg, jpeg, bmp, gif or apng");
     } else if (arg == "--frame") {
       frame = i + 1 < argc ? ParseWholeNumber(argv[++i], 0, tsw::kMaxAnimationFrames - 1) : std::nullopt;
       if (!frame) return BadUsage("--frame takes a whole number from 0 to 119");
@@ -191,7 +197,11 @@ int main(int argc, char** argv) {
   if (fitSize) scaled = tsw::ScaleToFit(drawn, *fitSize);
   const tsw::Image& written = fitSize ? scaled : drawn;
   bool saved = false;
-  if (inPlace) {
+  if (format.smallest) {
+    const std::vector<std::uint8_t> bytes = tsw::EncodeSmallestPng(written);
+    saved = !bytes.empty() && (inPlace ? tsw::WriteFileInPlace(outputPath, bytes)
+                                       : tsw::WriteFileAtomically(outputPath, bytes));
+  } else if (inPlace) {
     const std::vector<std::uint8_t> bytes = tsw::EncodeImage(written, *format.still);
     saved = !bytes.empty() && tsw::WriteFileInPlace(outputPath, bytes);
   } else {

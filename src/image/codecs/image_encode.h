@@ -36,6 +36,13 @@ std::vector<std::uint8_t> EncodePng(const Image& image);                        
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality0to10 = 10);  // flattened onto white
 std::vector<std::uint8_t> EncodeBmp(const Image& image);                          // 24-bit, flattened onto white
 
+// The same pixels as the smallest PNG this program can make: a palette of the
+// fewest bits when at most 256 colours occur, else RGB without alpha (or RGBA
+// when some pixel is not opaque), with the row filters and the compression
+// that give the fewest bytes. Never larger than EncodePng's file; empty as
+// above.
+std::vector<std::uint8_t> EncodeSmallestPng(const Image& image);
+
 // The file contents in format `f` (quality 10 for JPEG); empty as above.
 std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f);
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// zopfli for PNG image data; not part of the public interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tsw::codec {
+
+// The zlib stream of filtered PNG rows (`lineBytes` each, the filter type
+// byte included) compressed by zopfli with `iterations`. Deflate blocks
+// start only where rows start: where the cost of the blocks, estimated from
+// a quick parse, says a new block pays for its own code tables. Empty on
+// failure.
+std::vector<std::uint8_t> ZopfliCompressRows(const std::vector<std::uint8_t>& filtered, std::size_t lineBytes,
+                                             int iterations);
+
+}  // namespace tsw::codec
