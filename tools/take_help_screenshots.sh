@@ -270,7 +270,7 @@ xdotool windowactivate --sync "$main" key F2
 wait_gone '^Magnifier$'
 
 # The menus; Down and Up pick the first and the last item of an open menu.
-click "$main" 18 7 && shot "$main" menu-file 318 234
+click "$main" 18 7 && shot "$main" menu-file 318 256
 xdotool key Escape
 click "$main" 104 7 && shot "$main" menu-help 300 115
 xdotool key Escape
@@ -326,5 +326,13 @@ for ((try = 1; ; try++)); do
   fi
 done
 echo "wrote help/tsw-help-images/main-animation.png"
+
+# The Export window beside it, once every size of the example is known.
+xdotool windowactivate --sync "$main" key F3
+export_window=$(wait_window '^Export$')
+sleep 3
+shot "$export_window" export-window
+xdotool windowactivate --sync "$main" key F3
+wait_gone '^Export$'
 quit_editor
 du -sh "$root/help"

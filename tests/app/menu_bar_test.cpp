@@ -18,7 +18,8 @@ namespace {
 const QStringList kFileMenuWithoutRecent = {"New\tCtrl+N", "Open project\tCtrl+O", "Save project\tCtrl+S",
                                             "Save project As", "-", "Save userbar\tCtrl+E",
                                             "Copy userbar\tCtrl+Shift+C",
-                                            "Save animated userbar…\tCtrl+Shift+E", "-", "Exit\tAlt+F4"};
+                                            "Save animated userbar…\tCtrl+Shift+E", "Export window\tF3", "-",
+                                            "Exit\tAlt+F4"};
 
 class MenuBarTest : public EditorTest {
  protected:
@@ -56,7 +57,7 @@ TEST_F(MenuBarTest, OpenedProjectsAppearMostRecentFirstAndClearListRemovesThem) 
   EXPECT_EQ(MenuCaptions("File"),
             QStringList({"New\tCtrl+N", "Open project\tCtrl+O", "Save project\tCtrl+S", "Save project As", "-",
                          "Save userbar\tCtrl+E", "Copy userbar\tCtrl+Shift+C",
-                         "Save animated userbar…\tCtrl+Shift+E", "-", "Recent projects", "-",
+                         "Save animated userbar…\tCtrl+Shift+E", "Export window\tF3", "-", "Recent projects", "-",
                          "Exit\tAlt+F4"}));
   EXPECT_EQ(RecentCaptions(), QStringList({"Clear list", "-", "1) c.tsw", "2) b.tsw", "3) a.tsw"}));
   EXPECT_EQ(LoadRecentList(folder / ""), RecentList({c, b, a}));

@@ -108,7 +108,9 @@ void ExpectExactTextColor(const std::vector<std::uint8_t>& gif, const std::vecto
   ASSERT_EQ(decoded.frames.size(), frames.size()) << decoded.message;
   for (std::size_t i = 0; i < frames.size(); ++i)
     for (std::size_t p = 0; p < frames[i].pixels.size(); ++p)
-      if (frames[i].pixels[p] == text) ASSERT_EQ(decoded.frames[i].pixels[p], text) << "frame " << i;
+      if (frames[i].pixels[p] == text) {
+        ASSERT_EQ(decoded.frames[i].pixels[p], text) << "frame " << i;
+      }
 }
 
 TEST(AnimationFit, LowersColoursThenFramesAndSaysWhenItCannot) {
