@@ -147,8 +147,8 @@ done
 # are left out: the X11 platform plugin comes with libqt6gui6, the Wayland
 # one with qt6-wayland, the SVG icon engine with libqt6svg6.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libc6 libqt6widgets6 libqt6gui6 libqt6svg6 qt6-wayland libpng16-16 libjpeg62-turbo libgif7 libopenjp2-7 \
-    libfreetype6 libfontconfig1 libdw1; do
+for package in libc6 libqt6widgets6 libqt6gui6 libqt6svg6 qt6-wayland libpng16-16 libzopfli1 libjpeg62-turbo libgif7 \
+    libopenjp2-7 libfreetype6 libfontconfig1 libdw1; do
   grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package: $depends"
 done
 

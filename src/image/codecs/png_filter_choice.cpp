@@ -17,7 +17,7 @@ constexpr int kFilterTypes = 5;
 
 // The work the Compressed rule and RefineFilters may each do, in bytes handed
 // to zlib; copying a zlib stream's state counts as much as this many bytes.
-constexpr std::uint64_t kZlibBudget = std::uint64_t{16} << 20;
+constexpr std::uint64_t kZlibBudget = std::uint64_t{32} << 20;
 constexpr std::uint64_t kStreamCopyCost = 64 * 1024;
 // Their zlib level: the choices come out as good as at level 9 (the lazy
 // matching matters, the long searches hardly do), at a fraction of the time
