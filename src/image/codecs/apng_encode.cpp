@@ -1,11 +1,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <new>
 
 #include "image/codecs/animation_checks.h"
 #include "image/codecs/animation_encode.h"
+#include "image/codecs/png_chunks.h"
 #include "image/codecs/frame_difference.h"
 #include "image/codecs/palette_quantize.h"
 
@@ -13,29 +15,14 @@ namespace tsw {
 namespace {
 
 using codec::FrameRect;
+using codec::PutBe16;
+using codec::PutBe32;
+using codec::PutChunk;
 
 constexpr int kDelayDenominator = 1000;  // delays are in milliseconds
 
-void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 24));
-  out.push_back(static_cast<std::uint8_t>(v >> 16));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
 
-void PutBe16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
 
-void PutChunk(std::vector<std::uint8_t>& out, const char type[5], const std::vector<std::uint8_t>& data) {
-  PutBe32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(crc32(0, nullptr, 0), out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBe32(out, static_cast<std::uint32_t>(crc));
-}
 
 // The frames as PNG samples: one index per pixel when a palette holds every
 // colour, three bytes per pixel otherwise.
@@ -239,7 +226,7 @@ std::vector<std::uint8_t> EncodeApng(const std::vector<Image>& frames, int delay
       timeline.push_back({i, delayMs});
     }
 
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> out(std::begin(codec::kPngSignature), std::end(codec::kPngSignature));
     std::vector<std::uint8_t> d;
     PutBe32(d, static_cast<std::uint32_t>(width));
     PutBe32(d, static_cast<std::uint32_t>(height));

@@ -5,12 +5,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <new>
 #include <optional>
 
 #include "image/codecs/image_encode.h"
 #include "image/codecs/palette_quantize.h"
+#include "image/codecs/png_chunks.h"
 #include "image/codecs/png_filter_choice.h"
 #include "image/codecs/png_zopfli.h"
 
@@ -18,6 +20,8 @@ namespace tsw {
 namespace {
 
 using codec::FilterRule;
+using codec::PutBe32;
+using codec::PutChunk;
 using codec::PngRows;
 
 enum ColorType : std::uint8_t { kGray = 0, kRgb = 2, kPalette = 3, kRgba = 6 };
@@ -229,23 +233,10 @@ std::vector<PngForm> CandidateForms(const Image& image) {
   return forms;
 }
 
-void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                         static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
-}
 
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::vector<std::uint8_t>& data) {
-  PutBe32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(crc32(0, nullptr, 0), out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBe32(out, static_cast<std::uint32_t>(crc));
-}
 
 std::vector<std::uint8_t> PngFile(const Image& image, const PngForm& form, const std::vector<std::uint8_t>& idat) {
-  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));
+  std::vector<std::uint8_t> out(std::begin(codec::kPngSignature), std::end(codec::kPngSignature));
   std::vector<std::uint8_t> header;
   PutBe32(header, static_cast<std::uint32_t>(image.width));
   PutBe32(header, static_cast<std::uint32_t>(image.height));
