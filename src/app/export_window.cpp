@@ -34,12 +34,10 @@ QString KindCaption(ExportKind kind) {
 
 QString LimitCaption(ForumLimit limit) {
   switch (limit) {
-    case ForumLimit::TenKilobytes:
-      return ExportWindow::tr("10 KB per bar (a large forum's rule: 10 KB a bar, 35 KB in all)");
-    case ForumLimit::VBulletinDefault:
-      return ExportWindow::tr("20,000 bytes and 500 x 100 pixels (vBulletin's default upload limit)");
-    case ForumLimit::TwentyFiveKilobytes: return ExportWindow::tr("25 KB per bar (a common forum setting)");
-    case ForumLimit::FiftyKilobytes: return ExportWindow::tr("50 KB per bar (the limit on many smaller forums)");
+    case ForumLimit::TenKilobytes: return ExportWindow::tr("10 KB a bar (a large forum: 35 KB in all)");
+    case ForumLimit::VBulletinDefault: return ExportWindow::tr("20,000 bytes, 500 x 100 (vBulletin's default)");
+    case ForumLimit::TwentyFiveKilobytes: return ExportWindow::tr("25 KB a bar (a common setting)");
+    case ForumLimit::FiftyKilobytes: return ExportWindow::tr("50 KB a bar (many smaller forums)");
     case ForumLimit::Custom: return ExportWindow::tr("A limit of my own");
   }
   return {};
@@ -86,6 +84,9 @@ ExportWindow::ExportWindow(QWidget* mainWindow, std::function<ExportSource()> so
     row.save->setObjectName("ExportSave" + name);
     row.copy = new QPushButton(tr("Copy"), this);
     row.copy->setObjectName("ExportCopy" + name);
+    // As narrow as their words: the window goes beside the main one.
+    for (QPushButton* button : {row.save, row.copy})
+      button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
     grid->addWidget(row.size, line, 0);
     grid->addWidget(row.mark, line, 1);
     grid->addWidget(row.save, line, 2);
@@ -193,7 +194,8 @@ void ExportWindow::ShowRow(ExportKind kind) {
     //: %1 is a file format, %2 a number of bytes.
     row.size->setText(tr("%1: %2 bytes").arg(KindCaption(kind)).arg(row.bytes->size()));
     const bool within = size <= budget_.bytes();
-    row.mark->setText(within ? tr("within the limit") : tr("over the limit"));
+    row.mark->setText(within ? tr("within") : tr("over"));
+    row.mark->setToolTip(within ? tr("Within the forum limit") : tr("Over the forum limit"));
     row.mark->setStyleSheet(within ? "color: #1a7f1a;" : "color: #c01c1c; font-weight: bold;");
   }
   if (kind == ExportKind::Gif) fitButton_->setVisible(animated_);
@@ -217,11 +219,13 @@ void ExportWindow::PlaceBesideMainWindow() {
   const QRect frame = main->frameGeometry();
   // To the right of the main window, else to its left (the magnifier goes
   // below), else wherever there is room beside it.
+  // Side by side, the two title bars level.
+  const int top = main->geometry().top();
   QPoint at;
   if (frame.right() + kGap + outer.width() <= room.right())
-    at = {frame.right() + 1 + kGap, frame.top()};
+    at = {frame.right() + 1 + kGap, top};
   else if (frame.left() - kGap - outer.width() >= room.left())
-    at = {frame.left() - kGap - outer.width(), frame.top()};
+    at = {frame.left() - kGap - outer.width(), top};
   else
     at = PlaceBeside(frame, room, outer, outer.width(), kGap).topLeft();
   if (WindowsGoWherePlaced()) move(at);

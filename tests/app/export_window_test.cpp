@@ -108,10 +108,10 @@ TEST_F(ExportWindowTest, TheLimitMarksEachFileAndIsRememberedInAFileOfItsOwn) {
   emit limits->activated(4);
   EXPECT_TRUE(custom->isVisible());
   custom->setValue(static_cast<int>((png + bmp) / 2));
-  EXPECT_EQ(Mark(export_, ExportKind::Png)->text(), "within the limit");
-  EXPECT_EQ(Mark(export_, ExportKind::Bmp)->text(), "over the limit");
+  EXPECT_EQ(Mark(export_, ExportKind::Png)->text(), "within");
+  EXPECT_EQ(Mark(export_, ExportKind::Bmp)->text(), "over");
   custom->setValue(static_cast<int>(bmp));
-  EXPECT_EQ(Mark(export_, ExportKind::Bmp)->text(), "within the limit") << "a file of exactly the limit fits";
+  EXPECT_EQ(Mark(export_, ExportKind::Bmp)->text(), "within") << "a file of exactly the limit fits";
 
   EXPECT_EQ(LoadExportBudget(folder / ""), (ExportBudget{ForumLimit::Custom, static_cast<std::size_t>(bmp)}));
   EXPECT_EQ(ReadFileText(folder / "Config.ini"), config) << "the settings file keeps its bytes";
@@ -154,7 +154,7 @@ TEST_F(ExportWindowTest, FitBringsTheGifUnderTheLimitInOneStepOfHistory) {
   limits->setCurrentIndex(4);
   emit limits->activated(4);
   export_->findChild<QSpinBox*>("CustomBudgetSpin")->setValue(static_cast<int>(gif * 3 / 4));
-  EXPECT_EQ(Mark(export_, ExportKind::Gif)->text(), "over the limit");
+  EXPECT_EQ(Mark(export_, ExportKind::Gif)->text(), "over");
   const AnimationSettings before = window->project().Animation;
   const int steps = window->history().steps();
 
@@ -168,7 +168,7 @@ TEST_F(ExportWindowTest, FitBringsTheGifUnderTheLimitInOneStepOfHistory) {
   EXPECT_EQ(Named<QSpinBox>("GifColorsSpin")->value(), after.Colors);
   EXPECT_EQ(window->history().steps(), steps + 1);
   Settle(export_);
-  EXPECT_EQ(Mark(export_, ExportKind::Gif)->text(), "within the limit");
+  EXPECT_EQ(Mark(export_, ExportKind::Gif)->text(), "within");
 
   QTest::keySequence(window.get(), QKeySequence("Ctrl+Z"));
   EXPECT_EQ(window->project().Animation, before);
