@@ -2,6 +2,7 @@
 // commands and tsw-render write; the forum budget and its memory; fitting
 // an animated GIF under a budget.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,10 @@ TEST(ExportBudgetTest, LimitsAndTheirMemory) {
     WriteFileBytes(data + "Export.ini", damaged);
     EXPECT_EQ(LoadExportBudget(data), ExportBudget{}) << damaged;
   }
+  // A pipe in the file's place is never waited on for a writer.
+  std::filesystem::remove(data + "Export.ini");
+  ASSERT_EQ(::mkfifo((data + "Export.ini").c_str(), 0600), 0);
+  EXPECT_EQ(LoadExportBudget(data), ExportBudget{});
 }
 
 // The text colour decodes exactly wherever the frames hold it.
