@@ -56,35 +56,56 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The character starting at utf8[i], and how many bytes it takes; a bad lead
+// byte, a sequence cut short or a bad continuation byte is one byte that
+// decodes to U+FFFD.
+struct Utf8Step {
+  char32_t c;
+  std::size_t length;
+  bool valid;
+};
+Utf8Step NextUtf8(std::string_view utf8, std::size_t i) {
+  const auto lead = static_cast<std::uint8_t>(utf8[i]);
+  const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+  if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) return {0xFFFD, 1, false};
+  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto cont = static_cast<std::uint8_t>(utf8[i + static_cast<std::size_t>(k)]);
+    if ((cont & 0xC0) != 0x80) return {0xFFFD, 1, false};
+    c = (c << 6) | (cont & 0x3F);
+  }
+  return {c, static_cast<std::size_t>(extra) + 1, true};
+}
+
+}  // namespace
+
 std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {  // bad lead or cut short
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cont = static_cast<std::uint8_t>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (cont & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += UnicodeToCp1252(c);
-    i += static_cast<std::size_t>(extra) + 1;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Step step = NextUtf8(utf8, i);
+    out += step.valid ? UnicodeToCp1252(step.c) : '?';
+    i += step.length;
   }
+  return out;
+}
+
+std::u32string Utf8ToUnicode(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Step step = NextUtf8(utf8, i);
+    out += step.c;
+    i += step.length;
+  }
+  return out;
+}
+
+std::string UnicodeToUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) AppendUtf8(out, c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) ? c : 0xFFFD);
   return out;
 }
 

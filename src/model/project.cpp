@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text_encoding.h"
+
 namespace tsw {
 
 std::string_view EffectPrefix(EffectKind kind) {
@@ -14,6 +16,20 @@ std::string_view EffectPrefix(EffectKind kind) {
 }
 
 int DefaultEffectTransparency(EffectKind kind) { return kind == EffectKind::Scanlines ? 150 : 100; }
+
+std::string LayerText(const TextLayer& layer) {
+  return layer.TextContentUtf8.empty() ? Cp1252ToUtf8(layer.TextContent) : layer.TextContentUtf8;
+}
+
+void SetLayerText(TextLayer& layer, std::string_view utf8) {
+  // Bad sequences are kept as U+FFFD, so the stored text is always UTF-8.
+  std::string text = UnicodeToUtf8(Utf8ToUnicode(utf8));
+  layer.TextContent = Utf8ToCp1252(text);
+  if (Cp1252ToUtf8(layer.TextContent) == text)
+    layer.TextContentUtf8.clear();
+  else
+    layer.TextContentUtf8 = std::move(text);
+}
 
 Project::Project() {
   for (EffectKind kind : kEffectKinds) effect(kind).Transparency = DefaultEffectTransparency(kind);

@@ -78,8 +78,32 @@ struct LayerBase {
   friend bool operator==(const LayerBase&, const LayerBase&) = default;
 };
 
+// How a system-font text is drawn beyond its colour. A text in the built-in
+// font ignores it.
+inline constexpr int kMaxOutlineWidth = 3;
+inline constexpr int kMaxShadowOffset = 5;
+struct TextStyle {
+  // A ring of this many pixels around the glyphs, under the fill; 0 is none.
+  int OutlineWidth = 0;
+  RgbColor OutlineColor = 0;
+  // The glyphs and their outline again, offset and in one colour, under both.
+  int Shadow = 0;
+  int ShadowX = 1, ShadowY = 1;  // -5 .. 5 pixels
+  RgbColor ShadowColor = 0;
+  int ShadowTransparency = 96;  // 0 opaque .. 255 invisible, as the layers count it
+  // Glyphs without smoothing: every pixel fully covered or not at all.
+  int Crisp = 0;
+
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
 struct TextLayer : LayerBase {
-  std::string TextContent;  // Windows-1252 bytes
+  // Windows-1252 bytes, with '?' for what the code page lacks; what the
+  // built-in font draws.
+  std::string TextContent;
+  // The whole text in UTF-8 when it differs from TextContent read as
+  // Windows-1252; empty otherwise. What a system font draws (LayerText).
+  std::string TextContentUtf8;
   RgbColor TextColor = 0;
   int UseInternalFont = 0;
   int UseCustomFont = 0;
@@ -89,9 +113,16 @@ struct TextLayer : LayerBase {
   // Shared by copies of the layer, such as those the undo history keeps;
   // equal layers share the same loaded font.
   std::shared_ptr<const Font> LoadedFont;
+  TextStyle Style;
 
   friend bool operator==(const TextLayer&, const TextLayer&) = default;
 };
+
+// The layer's whole text in UTF-8.
+std::string LayerText(const TextLayer& layer);
+// Sets both forms of the layer's text from UTF-8 (invalid sequences count as
+// characters Windows-1252 lacks).
+void SetLayerText(TextLayer& layer, std::string_view utf8);
 
 struct ImageLayer : LayerBase {
   std::string ImagePath;

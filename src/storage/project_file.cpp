@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "base/text_encoding.h"
 #include "storage/settings_file.h"
 #include "storage/shared_images.h"
 
@@ -86,16 +87,57 @@ void WriteAnimation(SettingsFile& file, const AnimationSettings& a) {
   if (a.Colors != kMaxGifColors) file.WriteValue("Colors", Num(a.Colors));
 }
 
+// The style keys follow a text layer's own, each only when it differs from a
+// new layer's, so a plain text is written as before.
+void WriteTextStyle(SettingsFile& file, const TextStyle& style) {
+  const TextStyle plain;
+  if (style.OutlineWidth != plain.OutlineWidth) file.WriteValue("OutlineWidth", Num(style.OutlineWidth));
+  if (style.OutlineColor != plain.OutlineColor) file.WriteValue("OutlineColor", Num(style.OutlineColor));
+  if (style.Shadow != plain.Shadow) file.WriteValue("Shadow", Num(style.Shadow));
+  if (style.ShadowX != plain.ShadowX) file.WriteValue("ShadowX", Num(style.ShadowX));
+  if (style.ShadowY != plain.ShadowY) file.WriteValue("ShadowY", Num(style.ShadowY));
+  if (style.ShadowColor != plain.ShadowColor) file.WriteValue("ShadowColor", Num(style.ShadowColor));
+  if (style.ShadowTransparency != plain.ShadowTransparency)
+    file.WriteValue("ShadowTransparency", Num(style.ShadowTransparency));
+  if (style.Crisp != plain.Crisp) file.WriteValue("Crisp", Num(style.Crisp));
+}
+
+TextStyle ReadTextStyle(const SettingsFile& file) {
+  TextStyle s;
+  const auto color = [&file](std::string_view key, RgbColor missing) {
+    return static_cast<RgbColor>(ReadNumberOr(file, key, static_cast<std::int32_t>(missing))) & 0xFFFFFFu;
+  };
+  s.OutlineWidth = std::clamp(ReadNumber(file, "OutlineWidth"), 0, kMaxOutlineWidth);
+  s.OutlineColor = color("OutlineColor", s.OutlineColor);
+  s.Shadow = ReadNumber(file, "Shadow") == 1 ? 1 : 0;
+  s.ShadowX = std::clamp(ReadNumberOr(file, "ShadowX", s.ShadowX), -kMaxShadowOffset, kMaxShadowOffset);
+  s.ShadowY = std::clamp(ReadNumberOr(file, "ShadowY", s.ShadowY), -kMaxShadowOffset, kMaxShadowOffset);
+  s.ShadowColor = color("ShadowColor", s.ShadowColor);
+  s.ShadowTransparency = std::clamp(ReadNumberOr(file, "ShadowTransparency", s.ShadowTransparency), 0, 255);
+  s.Crisp = ReadNumber(file, "Crisp") == 1 ? 1 : 0;
+  return s;
+}
+
+// The whole text comes from TextContentUtf8 when it still agrees with
+// TextContent; a program that knows only TextContent may have changed that
+// since, and then TextContent is the text.
+void ReadLayerText(const SettingsFile& file, TextLayer& t) {
+  t.TextContent = file.ReadValue("TextContent", "");
+  const std::string utf8 = file.ReadValue("TextContentUtf8", "");
+  if (!utf8.empty() && Utf8ToCp1252(utf8) == t.TextContent) SetLayerText(t, utf8);
+}
+
 TextLayer ReadTextLayer(const SettingsFile& file, LayerIdRegistry& ids, int fontDpi) {
   TextLayer t;
   ReadLayerCommon(file, t, ids);
-  t.TextContent = file.ReadValue("TextContent", "");
+  ReadLayerText(file, t);
   t.TextColor = static_cast<RgbColor>(ReadNumber(file, "TextColor"));
   t.UseInternalFont = ReadNumber(file, "UseInternalFont");
   t.UseCustomFont = ReadNumber(file, "UseCustomFont");
   t.CustomFontName = file.ReadValue("CustomFontName", "");
   t.CustomFontSize = ReadNumber(file, "CustomFontSize");
   t.CustomFontStyle = ReadNumber(file, "CustomFontStyle");
+  t.Style = ReadTextStyle(file);
   if (t.UseCustomFont == 1) t.LoadedFont = Font::Load({t.CustomFontName, t.CustomFontSize, t.CustomFontStyle, fontDpi});
   return t;
 }
@@ -254,6 +296,8 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
       file.WriteValue("CustomFontName", t->CustomFontName);
       file.WriteValue("CustomFontSize", Num(t->CustomFontSize));
       file.WriteValue("CustomFontStyle", Num(t->CustomFontStyle));
+      if (!t->TextContentUtf8.empty()) file.WriteValue("TextContentUtf8", t->TextContentUtf8);
+      WriteTextStyle(file, t->Style);
       WriteLayerMotion(file, t->Motion);
     } else if (const ImageLayer* l = layer.image) {
       WriteLayerCommon(file, *l, 1);
