@@ -11,7 +11,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/text_encoding.h"
+#include "image/font_fallback.h"
 
 namespace tsw {
 namespace {
@@ -110,10 +110,39 @@ std::optional<FontMatch> MatchFont(const FontRequest& request) {
 
 struct Font::FaceHolder {
   FT_Face face = nullptr;
+  // Slant and weight made up for a face that lacks the asked-for style.
+  bool emboldenSynthetic = false;
+  bool obliqueSynthetic = false;
   ~FaceHolder() {
     if (face != nullptr) FT_Done_Face(face);
   }
 };
+
+namespace {
+
+// Opens the face at the pixel height, with the synthetic styles the request
+// needs and the face lacks.
+std::unique_ptr<Font::FaceHolder> OpenFace(const std::string& file, int index, int pixelHeight, int style,
+                                           bool matchBold, bool matchItalic) {
+  FT_Library lib = Library();
+  if (lib == nullptr) return nullptr;
+  auto holder = std::make_unique<Font::FaceHolder>();
+  if (FT_New_Face(lib, file.c_str(), index, &holder->face) != 0) return nullptr;
+  FT_Face face = holder->face;
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return nullptr;
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  const bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 || matchBold;
+  const bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 || matchItalic;
+  holder->emboldenSynthetic = (style & kFontStyleBold) && !faceBold;
+  holder->obliqueSynthetic = (style & kFontStyleItalic) && !faceItalic;
+  return holder;
+}
+
+// Control characters keep the font's own missing-glyph box, as they always
+// have; no other font is asked for them.
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace
 
 int FontPixelHeight(int pointSize, int dpi) {
   // Rounds half away from zero, as the platform's MulDiv does.
@@ -121,22 +150,19 @@ int FontPixelHeight(int pointSize, int dpi) {
   return static_cast<int>(std::lround(px));
 }
 
+Font::Font() = default;
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const FontRequest& request) {
-  FT_Library lib = Library();
-  if (lib == nullptr) return nullptr;
   const auto match = MatchFont(request);
   if (!match) return nullptr;
   std::unique_ptr<Font> font(new Font());
-  font->face_ = std::make_unique<FaceHolder>();
-  if (FT_New_Face(lib, match->file.c_str(), match->index, &font->face_->face) != 0) return nullptr;
-  FT_Face face = font->face_->face;
   font->request_ = request;
   font->file_ = match->file;
   font->pixelHeight_ = std::clamp(FontPixelHeight(request.pointSize, request.dpi), 1, 2048);
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->pixelHeight_)) != 0) return nullptr;
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  font->face_ = OpenFace(match->file, match->index, font->pixelHeight_, request.style, match->bold, match->italic);
+  if (!font->face_) return nullptr;
+  FT_Face face = font->face_->face;
   // The text cell's top lies the font's ascent above the baseline. Windows
   // takes it from the OS/2 table, so do the same where the table exists.
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -145,54 +171,86 @@ std::unique_ptr<Font> Font::Load(const FontRequest& request) {
                                                  face->units_per_EM));
   else
     font->ascent_ = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-  const bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 || match->bold;
-  const bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 || match->italic;
-  font->emboldenSynthetic_ = (request.style & kFontStyleBold) && !faceBold;
-  font->obliqueSynthetic_ = (request.style & kFontStyleItalic) && !faceItalic;
   return font;
 }
 
-// Loads the glyph's outline into the face's slot, with any synthetic
-// slant and weight applied; false when the font has no usable glyph.
-bool Font::loadOutline(std::uint8_t code) const {
-  FT_Face face = face_->face;
-  const FT_UInt index = FT_Get_Char_Index(face, Cp1252ToUnicode(code));
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
-  if (obliqueSynthetic_) FT_GlyphSlot_Oblique(face->glyph);
-  if (emboldenSynthetic_) FT_GlyphSlot_Embolden(face->glyph);
+const Font::FaceHolder& Font::faceFor(char32_t c) const {
+  if (IsControl(c) || FT_Get_Char_Index(face_->face, c) != 0) return *face_;
+  if (const auto known = fallbackFor_.find(c); known != fallbackFor_.end()) return *known->second;
+  if (!fallbacks_) fallbacks_ = std::make_unique<FontFallbacks>(request_);
+  const FaceHolder* chosen = face_.get();
+  if (const auto other = fallbacks_->fontFor(c)) {
+    const std::string key = other->file + '\n' + std::to_string(other->index);
+    auto& holder = fallbackFaces_[key];
+    if (!holder) holder = OpenFace(other->file, other->index, pixelHeight_, request_.style, false, false);
+    // fontconfig's character sets can claim what the face's cmap lacks.
+    if (holder && FT_Get_Char_Index(holder->face, c) != 0) chosen = holder.get();
+  }
+  fallbackFor_.emplace(c, chosen);
+  return *chosen;
+}
+
+// Loads the glyph into its face's slot, with any synthetic slant and weight
+// applied; false when the face has no usable glyph. Smoothed glyphs always
+// come from the outline; crisp ones are hinted for black and white and may
+// come from the face's bitmaps.
+bool Font::loadGlyph(const Glyph& g, bool crisp) const {
+  FT_Face face = g.face->face;
+  const FT_Int32 flags = crisp ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) : (FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+  if (FT_Load_Glyph(face, g.index, flags) != 0) return false;
+  if (g.face->obliqueSynthetic) FT_GlyphSlot_Oblique(face->glyph);
+  if (g.face->emboldenSynthetic) FT_GlyphSlot_Embolden(face->glyph);
   return true;
 }
 
-Font::Bitmap Font::renderBitmap(std::uint8_t code) const {
+Font::Bitmap Font::renderBitmap(const Glyph& g, bool crisp) const {
   Bitmap out;
-  FT_Face face = face_->face;
-  if (!loadOutline(code) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return out;
-  const FT_GlyphSlot g = face->glyph;
-  const FT_Bitmap& bm = g->bitmap;
-  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return out;
-  out.left = g->bitmap_left;
-  out.top = g->bitmap_top;
+  if (!loadGlyph(g, crisp)) return out;
+  const FT_GlyphSlot slot = g.face->face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+      FT_Render_Glyph(slot, crisp ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+    return out;
+  const FT_Bitmap& bm = slot->bitmap;
+  const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+  if ((!mono && bm.pixel_mode != FT_PIXEL_MODE_GRAY) || (mono && !crisp) || bm.width == 0 || bm.rows == 0) return out;
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
   out.width = static_cast<int>(bm.width);
   out.height = static_cast<int>(bm.rows);
   out.values.resize(static_cast<std::size_t>(out.width) * out.height);
   for (int y = 0; y < out.height; ++y) {
     const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-    std::copy(src, src + out.width, out.values.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    std::uint8_t* dst = out.values.data() + static_cast<std::ptrdiff_t>(y) * out.width;
+    if (mono) {
+      for (int x = 0; x < out.width; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    } else if (crisp) {
+      // A grey bitmap of the face's own, made black and white at half coverage.
+      for (int x = 0; x < out.width; ++x) dst[x] = src[x] >= 128 ? 255 : 0;
+    } else {
+      std::copy(src, src + out.width, dst);
+    }
   }
   return out;
 }
 
-Font::Glyph& Font::glyph(std::uint8_t code) const {
-  std::optional<Glyph>& slot = glyphs_[code];
-  if (slot) return *slot;
-  slot.emplace();
-  if (!loadOutline(code)) return *slot;
-  const FT_GlyphSlot g = face_->face->glyph;
-  Glyph& out = *slot;
+Font::Glyph& Font::glyph(char32_t c, bool crisp) const {
+  std::optional<Glyph>* slot = nullptr;
+  if (c < 256) {
+    slot = &glyphs_[crisp][c];
+    if (*slot) return **slot;
+  } else if (const auto found = moreGlyphs_[crisp].find(c); found != moreGlyphs_[crisp].end()) {
+    return found->second;
+  }
+  Glyph made;
+  made.face = &faceFor(c);
+  made.index = FT_Get_Char_Index(made.face->face, c);
+  Glyph& out = slot ? slot->emplace(std::move(made)) : moreGlyphs_[crisp].emplace(c, std::move(made)).first->second;
+  if (!loadGlyph(out, crisp)) return out;
+  const FT_GlyphSlot g = out.face->face->glyph;
   out.advance = static_cast<int>((g->advance.x + 32) >> 6);
   if (g->format != FT_GLYPH_FORMAT_OUTLINE) {
     // No outline to measure: render it now and take the bitmap's own box.
-    Bitmap bitmap = renderBitmap(code);
+    Bitmap bitmap = renderBitmap(out, crisp);
     out.hasInk = bitmap.width > 0;
     out.inkLeft = bitmap.left;
     out.inkRight = static_cast<long long>(bitmap.left) + bitmap.width;
@@ -214,7 +272,8 @@ Font::Glyph& Font::glyph(std::uint8_t code) const {
   return out;
 }
 
-CoverageMask Font::rasterize(std::string_view text, long long cellX, long long cellY, int width, int height) const {
+CoverageMask Font::rasterize(std::u32string_view text, long long cellX, long long cellY, int width, int height,
+                             bool crisp) const {
   CoverageMask mask;
   if (width <= 0 || height <= 0) return mask;
   mask.width = width;
@@ -225,15 +284,14 @@ CoverageMask Font::rasterize(std::string_view text, long long cellX, long long c
   constexpr std::size_t kCachedBitmapBytes = 64 * 1024;
   const long long baseline = cellY + ascent_;
   long long pen = cellX;
-  for (char ch : text) {
-    const auto code = static_cast<std::uint8_t>(ch);
-    Glyph& g = glyph(code);
+  for (char32_t c : text) {
+    Glyph& g = glyph(c, crisp);
     const bool mayTouch = g.hasInk && pen + g.inkRight > 0 && pen + g.inkLeft < width &&
                           baseline - g.inkTop < height && baseline - g.inkBottom > 0;
     if (mayTouch) {
       std::optional<Bitmap> fresh;
       if (!g.bitmap) {
-        fresh = renderBitmap(code);
+        fresh = renderBitmap(g, crisp);
         if (fresh->values.size() <= kCachedBitmapBytes) g.bitmap = std::move(fresh);
       }
       const Bitmap& bm = g.bitmap ? *g.bitmap : *fresh;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tsw {
@@ -37,9 +38,12 @@ struct FontRequest {
 // point size scaled by dpi / 72 and rounded to the nearest pixel.
 int FontPixelHeight(int pointSize, int dpi);
 
-// A system font opened through fontconfig and FreeType. Owns its face; text
-// is taken as bytes of the Windows-1252 code page, which is what project
-// files hold.
+class FontFallbacks;
+
+// A system font opened through fontconfig and FreeType. Owns its face. Text
+// is Unicode; a character the face lacks is drawn from the font fontconfig
+// falls back on for it, and as the face's missing-glyph box when no font has
+// it.
 class Font {
  public:
   ~Font();
@@ -47,6 +51,7 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   static std::unique_ptr<Font> Load(const FontRequest& request);
+  struct FaceHolder;  // one FreeType face, opened once
 
   const FontRequest& request() const { return request_; }
   // The file fontconfig chose for the request.
@@ -59,7 +64,12 @@ class Font {
   // overlap the brighter coverage wins, as when the text is painted white on
   // black in one go. Only glyphs that can touch the window are rasterised, so
   // text far larger than the window costs neither time nor memory.
-  CoverageMask rasterize(std::string_view text, long long cellX, long long cellY, int width, int height) const;
+  //
+  // Crisp glyphs are hinted for and rendered in black and white, every value
+  // 0 or 255, using the font's own bitmaps where it has them for this size:
+  // a pixel font at its design size gives its design.
+  CoverageMask rasterize(std::u32string_view text, long long cellX, long long cellY, int width, int height,
+                         bool crisp = false) const;
 
  private:
   struct Bitmap {
@@ -70,6 +80,8 @@ class Font {
     // Declared, so that whether a Glyph can be made is known inside Font,
     // where its member initialisers are not read yet (clang asks there).
     Glyph() noexcept {}
+    const FaceHolder* face = nullptr;  // the font's own, or a fallback
+    unsigned index = 0;                // the glyph's index in that face
     int advance = 0;
     // Where the bitmap can lie at most, in pixels from the pen and the
     // baseline (y up); rendering rounds the outline's box outwards, never
@@ -78,20 +90,25 @@ class Font {
     bool hasInk = false;
     std::optional<Bitmap> bitmap;  // kept when small, rendered anew otherwise
   };
-  Font() = default;
-  Glyph& glyph(std::uint8_t code) const;
-  bool loadOutline(std::uint8_t code) const;
-  Bitmap renderBitmap(std::uint8_t code) const;
+  Font();
+  Glyph& glyph(char32_t c, bool crisp) const;
+  const FaceHolder& faceFor(char32_t c) const;
+  bool loadGlyph(const Glyph& g, bool crisp) const;
+  Bitmap renderBitmap(const Glyph& g, bool crisp) const;
 
-  struct FaceHolder;
   std::unique_ptr<FaceHolder> face_;
   FontRequest request_;
   std::string file_;
   int pixelHeight_ = 0;
   int ascent_ = 0;
-  bool emboldenSynthetic_ = false;
-  bool obliqueSynthetic_ = false;
-  mutable std::array<std::optional<Glyph>, 256> glyphs_;
+  // Glyphs by character, smoothed [0] and crisp [1]: the first 256
+  // characters in a table, the others in a map.
+  mutable std::array<std::array<std::optional<Glyph>, 256>, 2> glyphs_;
+  mutable std::array<std::unordered_map<char32_t, Glyph>, 2> moreGlyphs_;
+  // Other fonts, opened for the characters this one lacks.
+  mutable std::unique_ptr<FontFallbacks> fallbacks_;
+  mutable std::unordered_map<std::string, std::unique_ptr<FaceHolder>> fallbackFaces_;
+  mutable std::unordered_map<char32_t, const FaceHolder*> fallbackFor_;
 };
 
 }  // namespace tsw

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_encoding.h"
 #include "render/animation_frames.h"
 #include "render/builtin_font.h"
 #include "render/drawing.h"
 #include "render/embedded_images.h"
 #include "render/gradient.h"
+#include "render/styled_text.h"
 
 namespace tsw {
 namespace {
@@ -44,8 +46,8 @@ void DrawTextLayer(DrawingContext& dc, const TextLayer& layer) {
   } else if (layer.UseCustomFont == 1) {
     SetFont(dc, layer.LoadedFont.get());
     const int alpha = 255 - std::clamp(layer.Transparency, 0, 255);
-    DrawText(dc, layer.PosX, layer.PosY, layer.TextContent,
-             (layer.TextColor & 0xFFFFFFu) | (static_cast<RgbColor>(alpha) << 24));
+    DrawStyledText(dc, layer.PosX, layer.PosY, Utf8ToUnicode(LayerText(layer)),
+                   (layer.TextColor & 0xFFFFFFu) | (static_cast<RgbColor>(alpha) << 24), layer.Style);
   }
 }
 

@@ -113,14 +113,21 @@ void DrawTinted(DrawingContext& dc, const Image& image, int x, int y, RgbColor t
 
 void SetFont(DrawingContext& dc, const Font* font) { dc.setFont(font); }
 
-void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor color) {
+void DrawText(DrawingContext& dc, int x, int y, std::u32string_view text, RgbColor color, bool crisp) {
   Image& target = dc.target();
   const Font* font = dc.font();
-  if (target.empty() || font == nullptr || text.empty()) return;
-  const unsigned alpha = AlphaOf(color);
-  if (alpha == 0) return;
+  if (target.empty() || font == nullptr || text.empty() || AlphaOf(color) == 0) return;
   // Only the part of the text that lands on the target is rasterised.
-  const CoverageMask mask = font->rasterize(text, x, y, target.width, target.height);
+  BlendCoverage(target, font->rasterize(text, x, y, target.width, target.height, crisp), 0, 0, color);
+}
+
+void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbColor color) {
+  const unsigned alpha = AlphaOf(color);
+  if (alpha == 0 || target.empty()) return;
+  // The part of the mask's ink box that lands on the target.
+  const int left = std::max(mask.left, -x), right = std::min(mask.right, target.width - x);
+  const int top = std::max(mask.top, -y), bottom = std::min(mask.bottom, target.height - y);
+  if (left >= right || top >= bottom) return;
   // Coverage is (r + g + b) / 765 of a white-on-black rendering, as a float;
   // with grey anti-aliasing r = g = b = v. Tabulate the resulting alpha.
   std::array<std::uint8_t, 256> s{};
@@ -128,22 +135,23 @@ void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor 
     const float coverage = static_cast<float>(3 * v) / 765.0f;
     s[v] = static_cast<std::uint8_t>(static_cast<float>(alpha) * coverage);
   }
-  // The ink is blended in runs, as pixels of the text colour carrying that
-  // alpha, at full opacity (which leaves the alpha as it is); the blank
-  // stretches between runs are skipped eight coverage values at a time.
+  // The ink is blended in runs, as pixels of the colour carrying that alpha,
+  // at full opacity (which leaves the alpha as it is); the blank stretches
+  // between runs are skipped eight coverage values at a time.
   const std::uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
-  std::vector<Pixel> run(static_cast<std::size_t>(mask.right - mask.left));
-  for (int row = mask.top; row < mask.bottom; ++row) {
+  std::vector<Pixel> run(static_cast<std::size_t>(right - left));
+  for (int row = top; row < bottom; ++row) {
     const std::uint8_t* coverage = mask.row(row);
-    for (int i = mask.left; i < mask.right;) {
-      while (i + 8 <= mask.right && BlankEight(coverage + i)) i += 8;
-      while (i < mask.right && coverage[i] == 0) ++i;
+    Pixel* dst = target.row(row + y);
+    for (int i = left; i < right;) {
+      while (i + 8 <= right && BlankEight(coverage + i)) i += 8;
+      while (i < right && coverage[i] == 0) ++i;
       int end = i;
-      while (end < mask.right && !(end + 8 <= mask.right && BlankEight(coverage + end))) {
+      while (end < right && !(end + 8 <= right && BlankEight(coverage + end))) {
         run[static_cast<std::size_t>(end - i)] = Pixel{r, g, b, s[coverage[end]]};
         ++end;
       }
-      BlendSpan(target.row(row) + i, target.hasAlpha(), run.data(), end - i, 255, 0, true);
+      BlendSpan(dst + (x + i), target.hasAlpha(), run.data(), end - i, 255, 0, true);
       i = end;
     }
   }

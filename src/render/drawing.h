@@ -2,11 +2,10 @@
 
 #include <string_view>
 
+#include "image/font.h"
 #include "image/image.h"
 
 namespace tsw {
-
-class Font;
 
 enum class DrawMode {
   // Primitives replace the colour of the pixels they touch; the target's alpha stays.
@@ -50,7 +49,11 @@ void DrawTinted(DrawingContext& dc, const Image& image, int x, int y, RgbColor t
 
 void SetFont(DrawingContext& dc, const Font* font);
 // Blend mode only: the text in the context's font, with (x, y) the top-left of
-// its cell; coverage times the colour's alpha (bits 24-31) is blended.
-void DrawText(DrawingContext& dc, int x, int y, std::string_view text, RgbColor color);
+// its cell; coverage times the colour's alpha (bits 24-31) is blended. Crisp
+// text is drawn without smoothing.
+void DrawText(DrawingContext& dc, int x, int y, std::u32string_view text, RgbColor color, bool crisp = false);
+// Blends the colour over the target with the mask's coverage times the
+// colour's alpha, the mask's (0, 0) at the target's (x, y).
+void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbColor color);
 
 }  // namespace tsw

@@ -15,7 +15,7 @@ Image Canvas(Pixel p) {
   return img;
 }
 
-Image DrawWith(const Font& font, int x, int y, std::string_view text, RgbColor color, Pixel background) {
+Image DrawWith(const Font& font, int x, int y, std::u32string_view text, RgbColor color, Pixel background) {
   Image img = Canvas(background);
   DrawingContext dc(img);
   dc.setMode(DrawMode::Blend);
@@ -63,7 +63,7 @@ TEST(SystemFont, TextSitsInItsCellAndMovesWithIt) {
   const auto font = Font::Load({"DejaVu Sans", 10, 0, 96});
   ASSERT_TRUE(font);
   const Pixel black{0, 0, 0, 255};
-  const Image a = DrawWith(*font, 10, 2, "Hg", MakeRgb(255, 255, 255, 255), black);
+  const Image a = DrawWith(*font, 10, 2, U"Hg", MakeRgb(255, 255, 255, 255), black);
   // The ink lies inside the cell: right of x, below y, and within ascent + descent.
   int minX = 999, minY = 999, maxY = -1, brightest = 0;
   for (int y = 0; y < a.height; ++y)
@@ -77,11 +77,11 @@ TEST(SystemFont, TextSitsInItsCellAndMovesWithIt) {
   EXPECT_LT(maxY, 2 + 16);
   EXPECT_EQ(brightest, 255);  // full coverage at alpha 255 gives the colour itself
   // Same text one cell further right and down: the same pixels, shifted.
-  const Image b = DrawWith(*font, 17, 5, "Hg", MakeRgb(255, 255, 255, 255), black);
+  const Image b = DrawWith(*font, 17, 5, U"Hg", MakeRgb(255, 255, 255, 255), black);
   for (int y = 0; y + 3 < a.height; ++y)
     for (int x = 0; x + 7 < a.width; ++x) ASSERT_EQ(a.at(x, y), b.at(x + 7, y + 3)) << x << "," << y;
   // Cut off at the left edge: what remains is the same.
-  const Image cut = DrawWith(*font, -4, 2, "Hg", MakeRgb(255, 255, 255, 255), black);
+  const Image cut = DrawWith(*font, -4, 2, U"Hg", MakeRgb(255, 255, 255, 255), black);
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x + 14 < a.width; ++x) ASSERT_EQ(cut.at(x, y), a.at(x + 14, y));
 }
@@ -90,11 +90,11 @@ TEST(SystemFont, AlphaScalesCoverageAndZeroDrawsNothing) {
   const auto font = Font::Load({"DejaVu Sans", 12, 0, 96});
   ASSERT_TRUE(font);
   const Pixel black{0, 0, 0, 255};
-  const CoverageMask mask = font->rasterize("Wave", 3, 1, 120, 30);
+  const CoverageMask mask = font->rasterize(U"Wave", 3, 1, 120, 30);
   ASSERT_EQ(mask.width, 120);
   ASSERT_GT(*std::max_element(mask.values.begin(), mask.values.end()), 0);
   for (int alpha : {255, 128, 7}) {
-    const Image img = DrawWith(*font, 3, 1, "Wave", MakeRgb(255, 255, 255, alpha), black);
+    const Image img = DrawWith(*font, 3, 1, U"Wave", MakeRgb(255, 255, 255, alpha), black);
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x) {
         const int v = mask.row(y)[x];
@@ -103,8 +103,8 @@ TEST(SystemFont, AlphaScalesCoverageAndZeroDrawsNothing) {
         ASSERT_EQ(img.at(x, y), (Pixel{std::uint8_t(s), std::uint8_t(s), std::uint8_t(s), 255})) << x << "," << y;
       }
   }
-  EXPECT_EQ(DrawWith(*font, 3, 1, "Wave", MakeRgb(255, 255, 255, 0), black), Canvas(black));
-  EXPECT_EQ(DrawWith(*font, 3, 1, "", MakeRgb(255, 255, 255, 255), black), Canvas(black));
+  EXPECT_EQ(DrawWith(*font, 3, 1, U"Wave", MakeRgb(255, 255, 255, 0), black), Canvas(black));
+  EXPECT_EQ(DrawWith(*font, 3, 1, U"", MakeRgb(255, 255, 255, 255), black), Canvas(black));
 }
 
 }  // namespace
