@@ -20,7 +20,12 @@ std::string ApplyAnimationExtension(const std::string& path, AnimationFormat for
 
 std::vector<RgbColor> ExactColors(const Project& project) {
   std::vector<RgbColor> colors;
-  for (const TextLayer& text : project.TextLayers) colors.push_back(text.TextColor & 0xFFFFFFu);
+  for (const TextLayer& text : project.TextLayers) {
+    colors.push_back(text.TextColor & 0xFFFFFFu);
+    // A system font's outline is a solid ring of its own colour.
+    if (text.UseInternalFont != 1 && text.UseCustomFont == 1 && text.Style.OutlineWidth > 0)
+      colors.push_back(text.Style.OutlineColor & 0xFFFFFFu);
+  }
   if (project.AddBorders == 1) colors.push_back(project.BordersColor & 0xFFFFFFu);
   std::sort(colors.begin(), colors.end());
   colors.erase(std::unique(colors.begin(), colors.end()), colors.end());

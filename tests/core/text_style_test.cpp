@@ -9,6 +9,7 @@
 
 #include "base/text_encoding.h"
 #include "image/font.h"
+#include "render/animation_export.h"
 #include "render/drawing.h"
 #include "render/styled_text.h"
 
@@ -171,6 +172,23 @@ TEST(TextStyle, CharactersTheFontLacksComeFromItsFallback) {
   EXPECT_NE(ink(U"日"), ink(U"本"));
   // What the font has is its own: the Windows-1252 range draws as before.
   EXPECT_NE(ink(U"Łódź"), ink(U"?ód?"));
+}
+
+// An animated GIF keeps an outline's colour exact, as it keeps the text's.
+TEST(TextStyle, AnOutlineKeepsItsOwnGifColour) {
+  Project p;
+  TextLayer system, builtin;
+  system.UseCustomFont = 1;
+  system.TextColor = 0x102030;
+  system.Style.OutlineWidth = 1;
+  system.Style.OutlineColor = 0x405060;
+  builtin = system;
+  builtin.UseInternalFont = 1;
+  builtin.TextColor = 0x708090;
+  builtin.Style.OutlineColor = 0xA0B0C0;  // the built-in font draws no outline
+  p.TextLayers = {system, builtin};
+  p.AddBorders = 0;
+  EXPECT_EQ(ExactColors(p), (std::vector<RgbColor>{0x102030, 0x405060, 0x708090}));
 }
 
 }  // namespace
