@@ -1,6 +1,7 @@
 #include "batch_render.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,13 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
     for (TextLayer& layer : workers[w].project.TextLayers)
       if (layer.LoadedFont) layer.LoadedFont = std::shared_ptr<const Font>(Font::Load(layer.LoadedFont->request()));
   }
+
+  // Every bar allocates and frees the same few buffers (pixels, the
+  // encoder's state); handing that memory back to the system after each one
+  // and faulting it in again costs more than the drawing. Kept instead: at
+  // most what one bar needs, per thread.
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
 
   PictureShelf pictures;
   Progress progress(jobs.size());
