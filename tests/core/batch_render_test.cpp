@@ -61,7 +61,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // Each bar is byte for byte what one render of its filled-in project, saved
-// as a project file, writes, at one job and at two.
+// as a project file, writes, at one job and at two, and with the options
+// that change what is written.
 TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
   ScratchFolder folder;
   const std::string project = WriteGuildProject(folder);
@@ -80,12 +81,22 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
   }
   WriteFileBytes(folder / "guild.csv", csv);
 
-  for (const char* jobs : {"1", "2"}) {
-    SCOPED_TRACE(std::string("--jobs ") + jobs);
-    const std::string out = folder / ("out" + std::string(jobs));
+  struct Run {
+    const char* jobs;
+    std::string options;  // also given to the single renders
+    const char* out;
+  };
+  const Run runs[] = {{"1", "", "one-job"},
+                      {"2", "", "two-jobs"},
+                      {"2", "--preview --size 100", "preview"},
+                      {"2", "--format gif", "gif"}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string("--jobs ") + r.jobs + " " + r.options);
+    const std::string out = folder / r.out;
     std::filesystem::create_directory(out);
-    const ToolRun run = RenderTool(folder, "--jobs " + std::string(jobs) + " --data " + (folder / "guild.csv") +
-                                               " --output " + Quote(out + "/{name}.png") + " " + project);
+    const ToolRun run = RenderTool(folder, "--jobs " + std::string(r.jobs) + " " + r.options + " --data " +
+                                               (folder / "guild.csv") + " --output " + Quote(out + "/{name}.png") +
+                                               " " + project);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");  // no progress line: stderr is no terminal
     EXPECT_EQ(FilesIn(out).size(), members.size());
@@ -97,7 +108,7 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
       SetLayerText(filled.project.TextLayers[1], m.rank);
       filled.project.ImageLayers[0].ImagePath = m.pic;
       ASSERT_TRUE(WriteProjectFile(folder / "one.tsw", filled.project));
-      ASSERT_EQ(RenderTool(folder, (folder / "one.tsw") + " " + (folder / "one.png")).exitCode, 0);
+      ASSERT_EQ(RenderTool(folder, r.options + " " + (folder / "one.tsw") + " " + (folder / "one.png")).exitCode, 0);
       EXPECT_EQ(ReadFileBytes(out + "/" + m.name + ".png"), ReadFileBytes(folder / "one.png"));
     }
   }
