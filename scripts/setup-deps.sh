@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libpng-dev zlib1g-dev libzopfli-dev libjpeg-dev libgif-dev libopenjp2-7-dev
-  libfreetype-dev libfontconfig-dev nlohmann-json3-dev fonts-dejavu-core fonts-liberation fonts-wine
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wine
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev
   xvfb dbus-daemon openbox xdotool xclip
