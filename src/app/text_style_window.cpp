@@ -53,6 +53,8 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   setObjectName("TextStyleWindow");
   setWindowTitle(tr("Text style"));
   auto* layout = new QVBoxLayout(this);
+  // As large as its controls, and no larger: nothing in it gains from room.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   status_ = new QLabel(this);
   status_->setObjectName("TextStyleStatus");
@@ -161,11 +163,11 @@ void TextStyleWindow::showLayer(const ConstLayerRef& layer) {
     const QString name = FromProjectText(layer.base()->Name);
     if (layer.image != nullptr)
       //: %1 is the layer's name.
-      status_->setText(tr("“%1” is a picture: it has no text style, and can be centred.").arg(name));
+      status_->setText(tr("“%1” is a picture: it has no text style, but it can be centred.").arg(name));
     else if (!styled_)
       status_->setText(
-          tr("“%1” uses the built-in font, which draws its glyphs as they are. Choose a custom font for it to "
-             "style it.")
+          tr("“%1” uses the built-in font: choose a custom font for it (Edit) to give it an outline, a shadow or "
+             "crisp glyphs.")
               .arg(name));
     else
       status_->setText(tr("Text style of “%1”.").arg(name));
