@@ -80,7 +80,8 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   connect(layersPage_, &LayersPage::removeClicked, this, [this] { OnRemoveLayer(); });
   connect(layersPage_, &LayersPage::reorderClicked, this, [this](bool towardsTop) { OnReorderLayer(towardsTop); });
   connect(layersPage_, &LayersPage::textStyleClicked, this, [this] { OpenTextStyleWindow(); });
-  connect(layersPage_, &LayersPage::centreClicked, this, [this](bool horizontally) { CentreSelectedLayer(horizontally); });
+  connect(layersPage_, &LayersPage::centreClicked, this,
+          [this](bool horizontally) { CentreSelectedLayer(horizontally); });
   settingsPanel_->addTab(layersPage_, IconSet(kIconLayers), tr("Layers"));
   animationPage_ = new AnimationPage;
   connect(animationPage_, &AnimationPage::changed, this, [this] { controller_.render(); });
