@@ -305,6 +305,19 @@ else
   echo "Help -> About opened no window; about.png left as it was"
 fi
 
+# The Text style window for the motto, in a custom font: Settings -> Text
+# style…, then a 1 px outline and the shadow on, from the keyboard (the
+# outline's width has the focus first). Nothing is saved.
+click "$main" 95 "$(row 3)"
+click "$main" 60 7
+xdotool key Down Down Return
+style_window=$(wait_window '^Text style$')
+xdotool windowactivate --sync "$style_window" key Down Tab Tab space
+sleep 0.5
+shot "$style_window" text-style-window
+xdotool windowclose "$style_window"
+wait_gone '^Text style$'
+
 quit_editor
 
 # The Animation page, with the animated example open from the user's folder

@@ -16,6 +16,7 @@
 #include "render/export_files.h"
 #include "render/compositor.h"
 #include "render/layer_hit_map.h"
+#include "render/layer_ink_box.h"
 #include "storage/app_settings.h"
 #include "system/program_launch.h"
 #include "ui/user_interaction.h"
@@ -122,6 +123,18 @@ class EditorController {
   void setLayerPosition(std::optional<LayerId> id, bool x, int value);
   // Moves the layer by (dx, dy) without rendering; the moved layer, or null.
   const LayerBase* moveLayer(std::optional<LayerId> id, int dx, int dy);
+
+  // The text style window's commands. A style or colour for a layer that is
+  // not a text changes nothing; each change renders and is one step.
+  void setTextStyle(std::optional<LayerId> id, const TextStyle& style);
+  // Asks for the outline's or the shadow's colour.
+  void chooseTextStyleColor(std::optional<LayerId> id, bool shadow);
+  // The box of what the layer draws (LayerInkBox); none without such a layer.
+  std::optional<InkBox> layerInkBox(std::optional<LayerId> id) const;
+  // Moves the layer so that what it draws sits in the middle of the bar,
+  // left to right or top to bottom, without rendering; the moved layer, or
+  // null. A layer that draws nothing stays.
+  const LayerBase* centreLayer(std::optional<LayerId> id, bool horizontally);
 
   // The layer commands. None of them renders: the caller shows the change in
   // the layer list first, whose rows are the stacking order.

@@ -35,7 +35,10 @@ bool LayerDrag::eventFilter(QObject* watched, QEvent* event) {
       view_->setFocus(Qt::MouseFocusReason);
       target_.pickLayer(*layer);
       dragging_ = true;
-      last_ = pixel;
+      pressed_ = pixel;
+      const auto placement = target_.selectedLayerPlacement();
+      start_ = placed_ = placement ? placement->position : LayerPosition{};
+      ink_ = placement ? placement->ink : InkBox{};
       return true;
     }
     case QEvent::MouseMove: {
@@ -50,10 +53,15 @@ bool LayerDrag::eventFilter(QObject* watched, QEvent* event) {
         target_.dragFinished();
         return true;
       }
-      if (pixel != last_) {
-        const QPoint step = pixel - last_;
-        last_ = pixel;
-        target_.moveSelectedLayer(step.x(), step.y());
+      const QPoint moved = pixel - pressed_;
+      LayerPosition wanted{start_.x + moved.x(), start_.y + moved.y()};
+      // Back on the pixel it started from, the layer is back where it was:
+      // a press that barely moves never makes it jump.
+      if (!moved.isNull() && !(mouse->modifiers() & Qt::AltModifier))
+        wanted = SnappedPosition(wanted, {wanted.x + ink_.x, wanted.y + ink_.y, ink_.width, ink_.height});
+      if (wanted != placed_) {
+        target_.moveSelectedLayer(wanted.x - placed_.x, wanted.y - placed_.y);
+        placed_ = wanted;
       }
       return true;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "model/layer_ids.h"
+#include "render/layer_ink_box.h"
 
 class QWidget;
 
@@ -21,6 +22,13 @@ class LayerDragTarget {
   virtual std::optional<LayerId> layerAt(int x, int y) = 0;
   // Selects the layer as a click on its row in the layer list does.
   virtual void pickLayer(LayerId id) = 0;
+  // Where the selected layer is, and the box of what it draws measured from
+  // there; none without a selected layer.
+  struct Placement {
+    LayerPosition position;
+    InkBox ink;  // x and y from the position
+  };
+  virtual std::optional<Placement> selectedLayerPlacement() = 0;
   // Moves the selected layer, as the move buttons do.
   virtual void moveSelectedLayer(int dx, int dy) = 0;
   // A drag has ended: its moves are one edit.
@@ -31,6 +39,9 @@ class LayerDragTarget {
 // layer's pixels selects it, dragging moves it by whole bar pixels, and the
 // arrow keys move the selected layer by one pixel (ten with Shift) while
 // the widget has the focus. The cursor shows the move shape over a layer.
+// A drag snaps the layer to the bar's centre lines when what it draws comes
+// within kSnapDistance pixels of them, unless Alt is held; the keys never
+// snap.
 // Nothing happens while a modal dialog is open.
 class LayerDrag : public QObject {
  public:
@@ -51,7 +62,11 @@ class LayerDrag : public QObject {
   PixelAt pixelAt_;
   LayerDragTarget& target_;
   bool dragging_ = false;
-  QPoint last_;  // the bar pixel the drag has reached
+  QPoint pressed_;  // the bar pixel the drag started on
+  // The layer's place when the drag started and where the drag has put it;
+  // what it draws, measured once at the start.
+  LayerPosition start_, placed_;
+  InkBox ink_;
 };
 
 }  // namespace tsw

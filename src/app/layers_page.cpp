@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -126,6 +127,24 @@ LayersPage::LayersPage(QWidget* parent) : QWidget(parent) {
   connect(remove, &QPushButton::clicked, this, &LayersPage::removeClicked);
   connect(foreground, &QPushButton::clicked, this, [this] { emit reorderClicked(true); });
   connect(background, &QPushButton::clicked, this, [this] { emit reorderClicked(false); });
+
+  // A right click selects the row under it, as any press does, and offers
+  // the commands for that layer.
+  contextMenu_ = new QMenu(list_);
+  contextMenu_->setObjectName("LayerContextMenu");
+  connect(contextMenu_->addAction(tr("Text style…")), &QAction::triggered, this, &LayersPage::textStyleClicked);
+  contextMenu_->addSeparator();
+  connect(contextMenu_->addAction(tr("Centre horizontally")), &QAction::triggered, this,
+          [this] { emit centreClicked(true); });
+  connect(contextMenu_->addAction(tr("Centre vertically")), &QAction::triggered, this,
+          [this] { emit centreClicked(false); });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const bool selected = selectedLayer().has_value();
+    for (QAction* action : contextMenu_->actions())
+      if (action != contextMenu_->actions().front()) action->setEnabled(selected);
+    contextMenu_->popup(list_->viewport()->mapToGlobal(at));
+  });
 }
 
 void LayersPage::show(const Project& project, std::optional<LayerId> select) {

@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -65,6 +66,9 @@ class LayersPage : public QWidget {
   void editClicked();
   void removeClicked();
   void reorderClicked(bool towardsTop);
+  // From the layer list's context menu.
+  void textStyleClicked();
+  void centreClicked(bool horizontally);
 
  private:
   void AppendRow(const LayerBase& layer, bool isText);
@@ -81,6 +85,7 @@ class LayersPage : public QWidget {
   QLabel* positionLabel_ = nullptr;
   QSpinBox* xSpin_ = nullptr;
   QSpinBox* ySpin_ = nullptr;
+  QMenu* contextMenu_ = nullptr;  // on the layer list
 };
 
 }  // namespace tsw

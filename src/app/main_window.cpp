@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/animation_page.h"
 #include "app/background_page.h"
@@ -21,6 +22,7 @@
 #include "app/layers_page.h"
 #include "app/magnifier_window.h"
 #include "app/preview_label.h"
+#include "app/text_style_window.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "storage/project_file.h"
@@ -62,8 +64,10 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   connect(backgroundPage_, &BackgroundPage::changed, this, [this] { controller_.render(); });
   settingsPanel_->addTab(backgroundPage_, IconSet(kIconTabBackground), tr("Background"));
   layersPage_ = new LayersPage;
-  connect(layersPage_, &LayersPage::selectionChanged, this,
-          [this] { layersPage_->showSelection(controller_.project()); });
+  connect(layersPage_, &LayersPage::selectionChanged, this, [this] {
+    layersPage_->showSelection(controller_.project());
+    ShowTextStyle();
+  });
   connect(layersPage_, &LayersPage::transparencyChanged, this,
           [this](int value) { controller_.setLayerTransparency(layersPage_->selectedLayer(), value); });
   connect(layersPage_, &LayersPage::scaleChanged, this,
@@ -75,6 +79,9 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   connect(layersPage_, &LayersPage::editClicked, this, [this] { OnEditLayer(); });
   connect(layersPage_, &LayersPage::removeClicked, this, [this] { OnRemoveLayer(); });
   connect(layersPage_, &LayersPage::reorderClicked, this, [this](bool towardsTop) { OnReorderLayer(towardsTop); });
+  connect(layersPage_, &LayersPage::textStyleClicked, this, [this] { OpenTextStyleWindow(); });
+  connect(layersPage_, &LayersPage::centreClicked, this,
+          [this](bool horizontally) { CentreSelectedLayer(horizontally); });
   settingsPanel_->addTab(layersPage_, IconSet(kIconLayers), tr("Layers"));
   animationPage_ = new AnimationPage;
   connect(animationPage_, &AnimationPage::changed, this, [this] { controller_.render(); });
@@ -160,6 +167,7 @@ std::optional<LayerId> MainWindow::selectedLayer() const { return layersPage_->s
 
 bool MainWindow::editInProgress() const {
   if (previewDrag_->dragging() || (magnifierDrag_ != nullptr && magnifierDrag_->dragging())) return true;
+  if (textStyleWindow_ != nullptr && textStyleWindow_->sliderDown()) return true;
   return std::any_of(sliders_.begin(), sliders_.end(), [](const QAbstractSlider* s) { return s->isSliderDown(); });
 }
 
@@ -174,6 +182,17 @@ void MainWindow::pickLayer(LayerId id) {
   // On the animation page the layer is chosen there, for its motion.
   if (settingsPanel_->currentWidget() != animationPage_) settingsPanel_->setCurrentWidget(layersPage_);
   layersPage_->selectLayer(id);
+}
+
+std::optional<LayerDragTarget::Placement> MainWindow::selectedLayerPlacement() {
+  const std::optional<LayerId> id = layersPage_->selectedLayer();
+  const ConstLayerRef layer = id ? FindLayer(std::as_const(controller_.project()), *id) : ConstLayerRef{};
+  if (!layer) return std::nullopt;
+  const LayerPosition at{layer.base()->PosX, layer.base()->PosY};
+  InkBox ink = controller_.layerInkBox(id).value_or(InkBox{});
+  ink.x -= at.x;
+  ink.y -= at.y;
+  return Placement{at, ink};
 }
 
 void MainWindow::ToggleMagnifier() {
@@ -209,12 +228,50 @@ void MainWindow::ToggleExportWindow() {
   exportWindow_->open();
 }
 
+void MainWindow::OpenTextStyleWindow() {
+  if (textStyleWindow_ == nullptr) {
+    textStyleWindow_ = new TextStyleWindow(this);
+    // The window's keys work there too: undo, redo, F2, F3.
+    textStyleWindow_->addActions(actions());
+    // Each change is a step of its own, also while the focus stays in a
+    // field of the main window.
+    connect(textStyleWindow_, &TextStyleWindow::styleChanged, this, [this](const TextStyle& style) {
+      ++typingSession_;
+      controller_.setTextStyle(layersPage_->selectedLayer(), style);
+    });
+    connect(textStyleWindow_, &TextStyleWindow::colorClicked, this, [this](bool shadow) {
+      ++typingSession_;
+      controller_.chooseTextStyleColor(layersPage_->selectedLayer(), shadow);
+    });
+    connect(textStyleWindow_, &TextStyleWindow::sliderReleased, this, [this] { controller_.finishEdit(); });
+    connect(textStyleWindow_, &TextStyleWindow::centreClicked, this,
+            [this](bool horizontally) { CentreSelectedLayer(horizontally); });
+  }
+  ShowTextStyle();
+  textStyleWindow_->open();
+}
+
+void MainWindow::ShowTextStyle() {
+  if (textStyleWindow_ == nullptr) return;
+  const std::optional<LayerId> id = layersPage_->selectedLayer();
+  textStyleWindow_->showLayer(id ? FindLayer(std::as_const(controller_.project()), *id) : ConstLayerRef{});
+}
+
+void MainWindow::CentreSelectedLayer(bool horizontally) {
+  ++typingSession_;  // a step of its own, also while a field has the focus
+  if (const LayerBase* layer = controller_.centreLayer(layersPage_->selectedLayer(), horizontally)) {
+    layersPage_->showPosition(*layer);
+    controller_.render();
+  }
+}
+
 void MainWindow::showTitle(const std::string& title) { setWindowTitle(Ui(title)); }
 
 void MainWindow::showPreview(const Image&) {
   UpdatePlayer();
   ShowFrame();
   if (exportWindow_ != nullptr) exportWindow_->projectChanged();
+  ShowTextStyle();
 }
 
 void MainWindow::UpdatePlayer() {

@@ -21,6 +21,7 @@ class LayersPage;
 class LayerDrag;
 class MagnifierWindow;
 class PreviewLabel;
+class TextStyleWindow;
 
 // The program's one window: it puts together the settings panel with its
 // three pages, the preview, the menus and the controller that carries out
@@ -55,6 +56,12 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   // The same for the export window.
   void ToggleExportWindow();
   ExportWindow* exportWindow() const { return exportWindow_; }
+  // Opens the text style window for the selected layer, or brings it to
+  // the front.
+  void OpenTextStyleWindow();
+  TextStyleWindow* textStyleWindow() const { return textStyleWindow_; }
+  // Centres the selected layer on the bar by what it draws: one step.
+  void CentreSelectedLayer(bool horizontally);
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.
@@ -81,6 +88,8 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void ShowFrame();
   void NextFrame();
   void ChooseShineColor();
+  // The selected layer in the text style window, when it is made.
+  void ShowTextStyle();
 
   // The view the controller works through.
   void applyControlsTo(Project& project) override;
@@ -97,6 +106,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   // the magnifier.
   std::optional<LayerId> layerAt(int x, int y) override { return controller_.layerAt(x, y); }
   void pickLayer(LayerId id) override;
+  std::optional<Placement> selectedLayerPlacement() override;
   void moveSelectedLayer(int dx, int dy) override { OnMoveLayer(dx, dy); }
   void dragFinished() override { controller_.finishEdit(); }
 
@@ -124,6 +134,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   LayerDrag* previewDrag_ = nullptr;
   MagnifierWindow* magnifier_ = nullptr;  // made when first opened
   ExportWindow* exportWindow_ = nullptr;  // made when first opened
+  TextStyleWindow* textStyleWindow_ = nullptr;  // made when first opened
   LayerDrag* magnifierDrag_ = nullptr;
   QList<QAbstractSlider*> sliders_;  // every slider of the pages
   bool quitFlag_ = false;

@@ -59,6 +59,13 @@ void MainWindow::BuildMenuBar() {
   QMenu* settings = bar->addMenu(tr("Settings"));
   connect(Item(settings, tr("Preferences"), kIconPreferences), &QAction::triggered, this,
           [this] { PreferencesCommand(); });
+  // The selected layer's style and place; the same commands are on the
+  // layer list's context menu.
+  settings->addSeparator();
+  connect(Item(settings, tr("Text style…")), &QAction::triggered, this, [this] { OpenTextStyleWindow(); });
+  connect(Item(settings, tr("Centre horizontally")), &QAction::triggered, this,
+          [this] { CentreSelectedLayer(true); });
+  connect(Item(settings, tr("Centre vertically")), &QAction::triggered, this, [this] { CentreSelectedLayer(false); });
   QMenu* help = bar->addMenu(tr("Help"));
   connect(Item(help, tr("Contents\tF1"), kIconHelp), &QAction::triggered, this, [this] { HelpCommand(); });
   help->addSeparator();

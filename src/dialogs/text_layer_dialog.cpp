@@ -31,7 +31,7 @@ QString FontDescription(const QString& face, int size, int style) {
 }
 
 void ApplyTextLayerRecord(TextLayer& layer, TextLayerRecord record) {
-  layer.TextContent = std::move(record.TextContent);
+  SetLayerText(layer, record.Text);
   layer.TextColor = record.TextColor;
   layer.UseInternalFont = record.UseInternalFont;
   layer.UseCustomFont = record.UseCustomFont;
@@ -45,7 +45,7 @@ void ApplyTextLayerRecord(TextLayer& layer, TextLayerRecord record) {
 TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const TextLayer* layer, int fontDpi)
     : QDialog(nullptr), ui_(ui), fontDpi_(fontDpi) {
   if (layer != nullptr) {
-    working_.TextContent = layer->TextContent;
+    working_.Text = LayerText(*layer);
     working_.TextColor = layer->TextColor;
     working_.UseInternalFont = layer->UseInternalFont;
     working_.UseCustomFont = layer->UseCustomFont;
@@ -58,7 +58,7 @@ TextLayerDialog::TextLayerDialog(QWidget* mainWindow, UserInteraction& ui, const
   SetUpLayerDialog(*this, mainWindow, tr("Add text layer"), 380, 200);
 
   (new QLabel(tr("Text content:"), this))->setGeometry(10, 15, 330, 15);
-  textField = new QLineEdit(FromProjectText(working_.TextContent), this);
+  textField = new QLineEdit(QString::fromStdString(working_.Text), this);
   textField->setObjectName("TextField");
   textField->setGeometry(10, 40, 360, 20);
   colorButton = MakeIconButton(this, "ColorButton", 345, 10, kIconChooseColor, tr("Choose color"));
@@ -129,7 +129,9 @@ void TextLayerDialog::OnAccept() {
                     UserInteraction::Icon::Information);
     return;
   }
-  working_.TextContent = ToProjectText(text);
+  // Kept whole: a system font draws any character; the built-in font
+  // draws the Windows-1252 form.
+  working_.Text = text.toStdString();
   working_.UseInternalFont = internalFontChoice->isChecked() ? 1 : 0;
   working_.UseCustomFont = customFontChoice->isChecked() ? 1 : 0;
   const bool hasFont = working_.LoadedFont != nullptr || (working_.keepsLayerFont && layerFont_ != nullptr);

@@ -18,7 +18,9 @@ namespace tsw {
 
 // What the text layer dialog hands back: the text-specific fields of a layer.
 struct TextLayerRecord {
-  std::string TextContent;
+  // The whole text in UTF-8; the layer keeps its Windows-1252 form too
+  // (SetLayerText).
+  std::string Text;
   RgbColor TextColor = 0;
   int UseInternalFont = 1;
   int UseCustomFont = 0;

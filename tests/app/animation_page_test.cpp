@@ -102,7 +102,8 @@ TEST_F(AnimationPageTest, ALayersMarqueeAndBlinkComeFromThePageAndADragWorksOnTh
   ASSERT_EQ(window->shownFrame(), 2);
   EXPECT_EQ(LogoLeftOnRow(3), 5 - 58 + 350);
   const int steps = window->history().steps();
-  DragAlong(PreviewView(), PreviewPointOf({5 - 58 + 350 + 1, 4}), SevenRightTwoDown(1));
+  // Alt: no snapping to the centre line.
+  DragAlong(PreviewView(), PreviewPointOf({5 - 58 + 350 + 1, 4}), SevenRightTwoDown(1), Qt::AltModifier);
   EXPECT_EQ(SettingsPanel()->currentIndex(), 3) << "the animation page stays in front";
   EXPECT_EQ(QPoint(LayerAt(0).PosX, LayerAt(0).PosY), QPoint(12, 5));
   EXPECT_EQ(window->history().steps(), steps + 1);

@@ -15,15 +15,17 @@ namespace tsw::test {
 inline QPoint PreviewPointOf(QPoint barPixel) { return barPixel + QPoint(kPreviewUserbarX, kPreviewUserbarY); }
 
 // Presses the left button at `from` on the widget, makes each move of
-// `path` in turn with the button held, and releases where it ends.
-inline void DragAlong(QWidget* view, QPoint from, const std::vector<QPoint>& path) {
-  QTest::mousePress(view, Qt::LeftButton, {}, from);
+// `path` in turn with the button held, and releases where it ends; the
+// keys `modifiers` (such as Alt) are held throughout.
+inline void DragAlong(QWidget* view, QPoint from, const std::vector<QPoint>& path,
+                      Qt::KeyboardModifiers modifiers = {}) {
+  QTest::mousePress(view, Qt::LeftButton, modifiers, from);
   QPoint at = from;
   for (const QPoint move : path) {
     at += move;
-    QTest::mouseMove(view, at);
+    QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, modifiers, at);
   }
-  QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(view, Qt::LeftButton, modifiers, at);
 }
 
 // Seven to the right, then two down, one bar pixel of `scale` widget pixels

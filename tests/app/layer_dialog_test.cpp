@@ -116,7 +116,7 @@ TEST(TextLayerDialog, AcceptChecksTheTextAndLoadsAFontWhenNeeded) {
   QTest::mouseClick(dialog.acceptButton, Qt::LeftButton);
   auto record = dialog.takeResult();
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->TextContent, "   ");
+  EXPECT_EQ(record->Text, "   ");
   EXPECT_EQ(record->TextColor, MakeRgb(10, 20, 30));
   EXPECT_EQ(record->UseInternalFont, 0);
   EXPECT_EQ(record->CustomFontName, "Arial");

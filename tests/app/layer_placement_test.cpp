@@ -45,8 +45,9 @@ class LayerPlacement : public LayerEditorTest {
 TEST_F(LayerPlacement, DraggingSevenRightAndTwoDownEqualsTheMoveButtons) {
   const Image before = Userbar();
   const int steps = window->history().steps();
-  // (9, 5) is the logo's own: the badge covers 5..7 x 3..5.
-  DragAlong(Preview(), PreviewPointOf({9, 5}), SevenRightTwoDown(1));
+  // (9, 5) is the logo's own: the badge covers 5..7 x 3..5. Alt keeps the
+  // logo off the centre line, two rows below where it ends.
+  DragAlong(Preview(), PreviewPointOf({9, 5}), SevenRightTwoDown(1), Qt::AltModifier);
   // The press selected the logo as a click on its row would.
   EXPECT_EQ(SettingsPanel()->currentIndex(), 2);
   EXPECT_EQ(SelectedRow(), 0);
@@ -69,6 +70,40 @@ TEST_F(LayerPlacement, DraggingSevenRightAndTwoDownEqualsTheMoveButtons) {
   EXPECT_EQ(Userbar(), dragged);
   EXPECT_EQ(window->project().ImageLayers, afterDrag.ImageLayers);
   EXPECT_EQ(window->project().LayerOrder, afterDrag.LayerOrder);
+}
+
+TEST_F(LayerPlacement, ADragSnapsToTheCentreLinesWithinTwoPixelsUnlessAltIsHeld) {
+  // Centred, the 6 x 4 logo sits at 172, 7. From (9, 5), the logo's own
+  // pixel, a drag of (dx, dy) would put it at 5 + dx, 3 + dy.
+  const struct {
+    QPoint drag;
+    Qt::KeyboardModifiers keys;
+    QPoint lands;
+  } cases[] = {
+      {{165, 3}, {}, {172, 7}},                  // 2 and 1 away: both snap
+      {{169, 6}, {}, {172, 7}},                  // 2 away on both sides
+      {{164, 5}, {}, {169, 7}},                  // 3 away across: only the row snaps
+      {{167, 1}, {}, {172, 4}},                  // 3 away down: only the column snaps
+      {{165, 3}, Qt::AltModifier, {170, 6}},     // Alt: where the mouse puts it
+      {{40, 0}, {}, {45, 3}},                    // far from both
+  };
+  for (const auto& c : cases) {
+    LayerAt(0).PosX = 5;
+    LayerAt(0).PosY = 3;
+    window->RenderUserbar();
+    const int steps = window->history().steps();
+    DragAlong(Preview(), PreviewPointOf({9, 5}), {c.drag}, c.keys);
+    EXPECT_EQ(LogoPosition(), c.lands) << c.drag.x() << ", " << c.drag.y();
+    EXPECT_EQ(window->history().steps(), steps + 1);
+  }
+  // The arrow keys move by whole steps, never snapping: off the centre and
+  // back on it.
+  QTest::keyClick(Preview(), Qt::Key_Left);
+  EXPECT_EQ(LogoPosition(), QPoint(44, 3));
+  DragAlong(Preview(), PreviewPointOf({48, 4}), {{126, 3}});  // 2 and 1 away
+  ASSERT_EQ(LogoPosition(), QPoint(172, 7));
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down}) QTest::keyClick(Preview(), key);
+  EXPECT_EQ(LogoPosition(), QPoint(173, 8));
 }
 
 TEST_F(LayerPlacement, PressingPicksTheTopmostLayerThatShowsThere) {
@@ -174,7 +209,7 @@ TEST_F(Magnifier, F2ShowsTheUserbarEnlargedBesideTheWindowAndFollowsEveryRender)
 TEST_F(Magnifier, DraggingThereMovesLayersAsInThePreview) {
   window->ToggleMagnifier();
   constexpr int z = MagnifierView::kZoom;
-  DragAlong(View(), {9 * z + 1, 5 * z + 3}, SevenRightTwoDown(z));
+  DragAlong(View(), {9 * z + 1, 5 * z + 3}, SevenRightTwoDown(z), Qt::AltModifier);  // no snapping
   EXPECT_EQ(LogoPosition(), QPoint(12, 5));
   EXPECT_EQ(SelectedRow(), 0);
   ExpectEnlarged(Userbar());

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+#include "base/text_encoding.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
 #include "image/codecs/image_encode.h"
@@ -136,6 +138,30 @@ TEST_F(LayersPage, EditKeepsEverythingButTheDialogsFields) {
   });
   QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
   EXPECT_EQ(FindLayer(window->project(), layer.Id).text->TextContent, "NEW");
+}
+
+TEST_F(LayersPage, TheTextDialogKeepsTheWholeText) {
+  const QString whole = "Łódź Café 日本";
+  SetName("Unicode");
+  WhenOpen<TextLayerDialog>([whole](TextLayerDialog& d) {
+    d.textField->setText(whole);
+    d.customFontChoice->click();
+    QTest::mouseClick(d.acceptButton, Qt::LeftButton);
+  });
+  QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
+  ASSERT_EQ(Rows(), QStringList{"Unicode/Text"});
+  const LayerId id = LayerAt(0).Id;
+  EXPECT_EQ(LayerText(*FindLayer(window->project(), id).text), whole.toStdString());
+  // What the built-in font and older readers of the file get.
+  EXPECT_EQ(FindLayer(window->project(), id).text->TextContent, Utf8ToCp1252("?ód? Café ??"));
+
+  // Editing shows it whole, and Accept keeps it so.
+  WhenOpen<TextLayerDialog>([whole](TextLayerDialog& d) {
+    EXPECT_EQ(d.textField->text(), whole);
+    QTest::mouseClick(d.acceptButton, Qt::LeftButton);
+  });
+  QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
+  EXPECT_EQ(LayerText(*FindLayer(window->project(), id).text), whole.toStdString());
 }
 
 TEST_F(LayersPage, RemoveAsksAndNeedsASelection) {

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/text_style_window.h"
 #include "crash_report/crash_window.h"
 #include "dialogs/about_window.h"
 #include "dialogs/image_layer_dialog.h"
@@ -174,6 +175,9 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
   for (const auto& row : EffectRows()) userTexts.insert(row.combo);
   // The title is the program's name and version.
   const ShownTexts main(window.get(), userTexts, {QString::fromStdString(ProgramTitle()), "1) one.tsw"});
+  MenuItem("«Settings»", "«Text style…»")->trigger();
+  ASSERT_NE(window->textStyleWindow(), nullptr);
+  const ShownTexts textStyle(window->textStyleWindow());
 
   struct Case {
     const char* what;
@@ -207,6 +211,10 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
       {"text layer dialog",
        textDialog,
        {"«Add text layer»", "«Text content:»", "«Use custom font:»", "«Choose font»", "«Cancel»", "«Accept»"}},
+      {"text style window",
+       textStyle,
+       {"«Text style»", "«Outline»", "«None»", "«1 px»", "«Draw a shadow under the text»", "«Colour…»",
+        "«Centre vertically»"}},
       {"image layer dialog",
        imageDialog,
        {"«Add image layer»", "«Browse»", "«Flip image around the Y axis»", "«Cancel»", "«Accept»"}},

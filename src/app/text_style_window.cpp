@@ -1,0 +1,240 @@
+#include "app/text_style_window.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/magnifier_window.h"
+#include "ui/text_convert.h"
+#include "ui/window_placement.h"
+
+namespace tsw {
+namespace {
+
+constexpr int kGap = 8;
+
+QPushButton* ColorButton(QWidget* parent, const char* name, const QString& tooltip) {
+  auto* button = new QPushButton(TextStyleWindow::tr("Colour…"), parent);
+  button->setObjectName(name);
+  button->setToolTip(tooltip);
+  button->setIconSize(QSize(16, 16));
+  return button;
+}
+
+void ShowColor(QPushButton* button, RgbColor color) {
+  QPixmap swatch(16, 16);
+  swatch.fill(QColor(RedOf(color), GreenOf(color), BlueOf(color)));
+  button->setIcon(QIcon(swatch));
+}
+
+QSpinBox* OffsetSpin(QWidget* parent, const char* name) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(name);
+  spin->setRange(-kMaxShadowOffset, kMaxShadowOffset);
+  spin->setSuffix(TextStyleWindow::tr(" px"));
+  return spin;
+}
+
+}  // namespace
+
+TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
+  setObjectName("TextStyleWindow");
+  setWindowTitle(tr("Text style"));
+  auto* layout = new QVBoxLayout(this);
+  // As large as its controls, and no larger: nothing in it gains from room.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  status_ = new QLabel(this);
+  status_->setObjectName("TextStyleStatus");
+  status_->setWordWrap(true);
+  // Two lines always, so that the window keeps its size from layer to layer.
+  status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
+  status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(status_);
+
+  auto* outline = new QGroupBox(tr("Outline"), this);
+  auto* outlineForm = new QFormLayout(outline);
+  outlineWidth_ = new QComboBox(outline);
+  outlineWidth_->setObjectName("OutlineWidthCombo");
+  outlineWidth_->addItem(tr("None"));
+  for (int width = 1; width <= kMaxOutlineWidth; ++width)
+    //: %1 is a number of pixels.
+    outlineWidth_->addItem(tr("%1 px").arg(width));
+  outlineColor_ = ColorButton(outline, "OutlineColorButton", tr("Choose the outline's colour"));
+  auto* outlineRow = new QHBoxLayout;
+  outlineRow->addWidget(outlineWidth_, 1);
+  outlineRow->addWidget(outlineColor_);
+  outlineForm->addRow(tr("Width:"), outlineRow);
+  layout->addWidget(outline);
+
+  auto* shadow = new QGroupBox(tr("Shadow"), this);
+  auto* shadowForm = new QFormLayout(shadow);
+  shadowCheck_ = new QCheckBox(tr("Draw a shadow under the text"), shadow);
+  shadowCheck_->setObjectName("ShadowCheck");
+  shadowForm->addRow(shadowCheck_);
+  shadowX_ = OffsetSpin(shadow, "ShadowXSpin");
+  shadowY_ = OffsetSpin(shadow, "ShadowYSpin");
+  shadowX_->setToolTip(tr("Right of the text; below zero, left of it"));
+  shadowY_->setToolTip(tr("Below the text; below zero, above it"));
+  auto* offsetRow = new QHBoxLayout;
+  auto* acrossLabel = new QLabel(tr("across"), shadow);
+  auto* downLabel = new QLabel(tr("down"), shadow);
+  offsetRow->addWidget(shadowX_);
+  offsetRow->addWidget(acrossLabel);
+  offsetRow->addSpacing(kGap);
+  offsetRow->addWidget(shadowY_);
+  offsetRow->addWidget(downLabel);
+  offsetRow->addStretch(1);
+  shadowForm->addRow(tr("Offset:"), offsetRow);
+  shadowColor_ = ColorButton(shadow, "ShadowColorButton", tr("Choose the shadow's colour"));
+  auto* colorRow = new QHBoxLayout;
+  colorRow->addWidget(shadowColor_);
+  colorRow->addStretch(1);
+  shadowForm->addRow(tr("Colour:"), colorRow);
+  shadowTransparency_ = new QSlider(Qt::Horizontal, shadow);
+  shadowTransparency_->setObjectName("ShadowTransparencyBar");
+  shadowTransparency_->setRange(0, 255);
+  shadowTransparency_->setToolTip(tr("From opaque (left) to invisible (right)"));
+  shadowForm->addRow(tr("Transparency:"), shadowTransparency_);
+  layout->addWidget(shadow);
+
+  crispCheck_ = new QCheckBox(tr("Crisp glyphs (drawn without smoothing)"), this);
+  crispCheck_->setObjectName("CrispCheck");
+  layout->addWidget(crispCheck_);
+
+  auto* centreRow = new QHBoxLayout;
+  centreH_ = new QPushButton(tr("Centre horizontally"), this);
+  centreH_->setObjectName("CentreHorizontallyButton");
+  centreH_->setToolTip(tr("Moves the layer so that what it draws sits in the middle of the bar, left to right"));
+  centreV_ = new QPushButton(tr("Centre vertically"), this);
+  centreV_->setObjectName("CentreVerticallyButton");
+  centreV_->setToolTip(tr("Moves the layer so that what it draws sits in the middle of the bar, top to bottom"));
+  centreRow->addWidget(centreH_);
+  centreRow->addWidget(centreV_);
+  layout->addLayout(centreRow);
+
+  styleControls_ = {outline, shadow, crispCheck_};
+  shadowControls_ = {shadowX_,     shadowY_,
+                     acrossLabel,  downLabel,
+                     shadowColor_, shadowTransparency_,
+                     shadowForm->labelForField(offsetRow), shadowForm->labelForField(colorRow),
+                     shadowForm->labelForField(shadowTransparency_)};
+
+  connect(outlineWidth_, &QComboBox::activated, this, [this] { OnControl(); });
+  connect(shadowCheck_, &QCheckBox::clicked, this, [this] { OnControl(); });
+  connect(shadowX_, &QSpinBox::valueChanged, this, [this] { OnControl(); });
+  connect(shadowY_, &QSpinBox::valueChanged, this, [this] { OnControl(); });
+  // Every step of a drag shows at once; the release ends the edit.
+  connect(shadowTransparency_, &QSlider::valueChanged, this, [this] { OnControl(); });
+  connect(shadowTransparency_, &QSlider::sliderReleased, this, &TextStyleWindow::sliderReleased);
+  connect(crispCheck_, &QCheckBox::clicked, this, [this] { OnControl(); });
+  connect(outlineColor_, &QPushButton::clicked, this, [this] { emit colorClicked(false); });
+  connect(shadowColor_, &QPushButton::clicked, this, [this] { emit colorClicked(true); });
+  connect(centreH_, &QPushButton::clicked, this, [this] { emit centreClicked(true); });
+  connect(centreV_, &QPushButton::clicked, this, [this] { emit centreClicked(false); });
+  showLayer({});
+}
+
+void TextStyleWindow::open() {
+  if (!placed_) PlaceBesideMainWindow();
+  placed_ = true;
+  show();
+  raise();
+  activateWindow();
+}
+
+void TextStyleWindow::showLayer(const ConstLayerRef& layer) {
+  styled_ = layer.text != nullptr && layer.text->UseInternalFont != 1;
+  if (!layer) {
+    status_->setText(tr("Select a layer on the Layers page."));
+  } else {
+    const QString name = FromProjectText(layer.base()->Name);
+    if (layer.image != nullptr)
+      //: %1 is the layer's name.
+      status_->setText(tr("“%1” is a picture: it has no text style, but it can be centred.").arg(name));
+    else if (!styled_)
+      status_->setText(
+          tr("“%1” uses the built-in font: choose a custom font for it (Edit) to give it an outline, a shadow or "
+             "crisp glyphs.")
+              .arg(name));
+    else
+      status_->setText(tr("Text style of “%1”.").arg(name));
+  }
+  shown_ = styled_ ? layer.text->Style : TextStyle{};
+  {
+    const QSignalBlocker b1(outlineWidth_), b2(shadowCheck_), b3(shadowX_), b4(shadowY_), b5(shadowTransparency_),
+        b6(crispCheck_);
+    outlineWidth_->setCurrentIndex(std::clamp(shown_.OutlineWidth, 0, kMaxOutlineWidth));
+    shadowCheck_->setChecked(shown_.Shadow != 0);
+    shadowX_->setValue(shown_.ShadowX);
+    shadowY_->setValue(shown_.ShadowY);
+    // The slider is left alone while the user holds it: it shows that value already.
+    if (!shadowTransparency_->isSliderDown()) shadowTransparency_->setValue(shown_.ShadowTransparency);
+    crispCheck_->setChecked(shown_.Crisp != 0);
+  }
+  ShowColor(outlineColor_, shown_.OutlineColor);
+  ShowColor(shadowColor_, shown_.ShadowColor);
+  centreH_->setEnabled(static_cast<bool>(layer));
+  centreV_->setEnabled(static_cast<bool>(layer));
+  UpdateEnabled();
+}
+
+TextStyle TextStyleWindow::style() const {
+  TextStyle style = shown_;
+  style.OutlineWidth = outlineWidth_->currentIndex();
+  style.Shadow = shadowCheck_->isChecked() ? 1 : 0;
+  style.ShadowX = shadowX_->value();
+  style.ShadowY = shadowY_->value();
+  style.ShadowTransparency = shadowTransparency_->value();
+  style.Crisp = crispCheck_->isChecked() ? 1 : 0;
+  return style;
+}
+
+bool TextStyleWindow::sliderDown() const { return shadowTransparency_->isSliderDown(); }
+
+void TextStyleWindow::OnControl() {
+  if (!styled_) return;
+  UpdateEnabled();
+  emit styleChanged(style());
+}
+
+void TextStyleWindow::UpdateEnabled() {
+  for (QWidget* w : styleControls_) w->setEnabled(styled_);
+  for (QWidget* w : shadowControls_) w->setEnabled(styled_ && shadowCheck_->isChecked());
+}
+
+void TextStyleWindow::PlaceBesideMainWindow() {
+  QWidget* main = parentWidget();
+  const QScreen* screen = main->screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+  adjustSize();
+  const int borders = 16;  // the window manager's frame, not known before it shows
+  const QSize outer = size() + QSize(borders, 2 * borders);
+  const QRect frame = main->frameGeometry();
+  // To the left of the main window (the export window goes to its right),
+  // else to its right, else wherever there is room beside it; the title
+  // bars level.
+  const int top = main->geometry().top();
+  QPoint at;
+  if (frame.left() - kGap - outer.width() >= room.left())
+    at = {frame.left() - kGap - outer.width(), top};
+  else if (frame.right() + kGap + outer.width() <= room.right())
+    at = {frame.right() + 1 + kGap, top};
+  else
+    at = PlaceBeside(frame, room, outer, outer.width(), kGap).topLeft();
+  if (WindowsGoWherePlaced()) move(at);
+}
+
+}  // namespace tsw
