@@ -2,6 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "image/font_match_cache.h"
+
 namespace tsw {
 namespace {
 
@@ -45,9 +50,35 @@ FcPattern* FindBestMatch(const FontRequest& request, const FamilyName& name, boo
   return match;
 }
 
-}  // namespace
+void AddPaths(FcStrList* list, std::vector<std::string>& paths) {
+  if (list == nullptr) return;
+  while (FcChar8* path = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
+  FcStrListDone(list);
+}
 
-std::optional<FontMatch> MatchFont(const FontRequest& request) {
+// Everything the running fontconfig's answers depend on: the configuration
+// files it read and the folders they came from, the font folders (with the
+// folders below them), and the places a user's own configuration and fonts
+// would appear, present or not.
+std::vector<std::string> FontconfigInputs() {
+  std::vector<std::string> paths;
+  AddPaths(FcConfigGetConfigFiles(nullptr), paths);
+  AddPaths(FcConfigGetConfigDirs(nullptr), paths);
+  AddPaths(FcConfigGetFontDirs(nullptr), paths);
+  const char* home = std::getenv("HOME");
+  const std::string homeFolder = home != nullptr && home[0] == '/' ? home : "";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string configFolder = config != nullptr && config[0] == '/' ? config : homeFolder + "/.config";
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string dataFolder = data != nullptr && data[0] == '/' ? data : homeFolder + "/.local/share";
+  for (const std::string& path :
+       {configFolder + "/fontconfig", configFolder + "/fontconfig/fonts.conf", configFolder + "/fontconfig/conf.d",
+        dataFolder + "/fonts", homeFolder + "/.fonts.conf", homeFolder + "/.fonts.conf.d", homeFolder + "/.fonts"})
+    if (path[0] == '/') paths.push_back(path);
+  return paths;
+}
+
+std::optional<FontMatch> AskFontconfig(const FontRequest& request) {
   if (!FcInit()) return std::nullopt;
   const FamilyName name = SplitFoundryTag(request.family);
   // fontconfig ranks the foundry above the family, so the foundry is tried
@@ -76,6 +107,17 @@ std::optional<FontMatch> MatchFont(const FontRequest& request) {
     found = m;
   }
   FcPatternDestroy(match);
+  return found;
+}
+
+}  // namespace
+
+std::optional<FontMatch> MatchFont(const FontRequest& request) {
+  if (auto known = CachedFontMatch(request)) return known;
+  auto found = AskFontconfig(request);
+  // A configuration or font folder that changed since fontconfig read it
+  // would be recorded with the older answer: nothing is kept then.
+  if (found && FcConfigUptoDate(nullptr)) RememberFontMatch(request, *found, FontconfigInputs());
   return found;
 }
 
