@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config nlohmann-json3-dev
   libpng-dev zlib1g-dev libzopfli-dev libjpeg-dev libgif-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wine
   libgtest-dev googletest libbenchmark-dev

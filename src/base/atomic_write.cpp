@@ -181,14 +181,13 @@ bool Earlier(const struct timespec& a, const struct timespec& b) {
 // last written before this save began. A save still running holds a lock on
 // its temporary file, taken before the file had its name, and is left
 // alone; a killed one no longer does. Links are never followed.
-void RemoveStaleTemps(const Target& target, std::string_view ownName, const struct timespec& saveStart) {
-  DIR* dir = ::opendir(target.folder.c_str());
+template <typename IsTemp>
+void RemoveTempsIn(const std::filesystem::path& folder, const struct timespec& saveStart, IsTemp isTemp) {
+  DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   const int dirFd = ::dirfd(dir);
-  const std::string prefix = TempPrefix(target);
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name == ownName || !IsTempName(name, prefix)) continue;
+    if (!isTemp(std::string_view(entry->d_name))) continue;
     struct stat info {};
     if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (!Earlier(info.st_mtim, saveStart)) continue;
@@ -201,6 +200,12 @@ void RemoveStaleTemps(const Target& target, std::string_view ownName, const stru
     ::close(fd);
   }
   ::closedir(dir);
+}
+
+void RemoveStaleTemps(const Target& target, std::string_view ownName, const struct timespec& saveStart) {
+  const std::string prefix = TempPrefix(target);
+  RemoveTempsIn(target.folder, saveStart,
+                [&](std::string_view name) { return name != ownName && IsTempName(name, prefix); });
 }
 
 // Opens the existing target for a rewrite in place; -1 when it cannot be
@@ -219,37 +224,36 @@ int OpenForRewrite(const Target& target) {
 // The plain way of saving, for files that a temporary file cannot replace.
 // Space is reserved first, so that a full disk usually fails the save before
 // the old content is touched. Takes over `fd`.
-bool RewriteInPlace(int fd, std::span<const std::uint8_t> bytes) {
+bool RewriteInPlace(int fd, std::span<const std::uint8_t> bytes, bool sync) {
   bool ok = true;
   if (!bytes.empty() &&
       ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0)
     ok = errno != ENOSPC && errno != EDQUOT && errno != EFBIG;  // else the file system cannot reserve
   ok = ok && WriteAll(fd, bytes.data(), bytes.size());  // fd is at offset 0
   ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (!sync || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   return ok;
 }
 
-bool RewriteInPlace(const Target& target, std::span<const std::uint8_t> bytes) {
+bool RewriteInPlace(const Target& target, std::span<const std::uint8_t> bytes, bool sync) {
   const int fd = OpenForRewrite(target);
-  return fd >= 0 && RewriteInPlace(fd, bytes);
+  return fd >= 0 && RewriteInPlace(fd, bytes, sync);
 }
 
-}  // namespace
-
-bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+// `sync`: flush the file and its folder, and clear the target's leftovers.
+bool SaveAtomically(const std::string& path, std::span<const std::uint8_t> bytes, bool sync) {
   const std::optional<Target> target = ResolveTarget(path);
   if (!target) return false;
   // Renaming a new file over one name of several would split them apart.
-  if (target->exists && target->info.st_nlink > 1) return RewriteInPlace(*target, bytes);
+  if (target->exists && target->info.st_nlink > 1) return RewriteInPlace(*target, bytes, sync);
 
   std::string tempName;
   // Locked, which marks the file as in use (see RemoveStaleTemps) until it
   // has been renamed.
   const int fd = CreateLockedTemp(*target, tempName);
   // Writing the file may be allowed where creating one in its folder is not.
-  if (fd < 0) return target->exists && RewriteInPlace(*target, bytes);
+  if (fd < 0) return target->exists && RewriteInPlace(*target, bytes, sync);
   // The second descriptor holds the lock past the checked close().
   const int lockHolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   const auto discardTemp = [&] {
@@ -265,7 +269,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     discardTemp();
     return false;
   }
-  RemoveStaleTemps(*target, std::filesystem::path(tempName).filename().string(), tempInfo.st_mtim);
+  if (sync) RemoveStaleTemps(*target, std::filesystem::path(tempName).filename().string(), tempInfo.st_mtim);
 
   mode_t mode = 0666 & ~CurrentUmask();
   if (target->exists) {
@@ -278,7 +282,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
       const int inPlace = OpenForRewrite(*target);
       if (inPlace >= 0) {
         discardTemp();
-        return RewriteInPlace(inPlace, bytes);
+        return RewriteInPlace(inPlace, bytes, sync);
       }
     }
   }
@@ -287,15 +291,37 @@ bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
   // as anything else they save.
   bool ok = ::fchmod(fd, mode) == 0;
   ok = ok && WriteAll(fd, bytes.data(), bytes.size());
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (!sync || ::fsync(fd) == 0);
   // close() can report a delayed write error (NFS, quota); it must be heard.
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(tempName.c_str(), target->path.c_str()) == 0;
   if (!ok) ::unlink(tempName.c_str());
   if (lockHolder >= 0) ::close(lockHolder);
   if (!ok) return false;
-  SyncFolder(target->folder);
+  if (sync) SyncFolder(target->folder);
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return SaveAtomically(path, bytes, true);
+}
+
+bool WriteFileAtomicallyUnsynced(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return SaveAtomically(path, bytes, false);
+}
+
+void RemoveLeftoverTemps(const std::string& folder) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  RemoveTempsIn(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder), now,
+                [](std::string_view name) {
+                  // ".<name>.tsw-save-XXXXXX", <name> at least one character
+                  const std::size_t marker = name.size() - std::min(name.size(), kTempMarker.size() + kTempRandomLength);
+                  return name.size() > 1 + kTempMarker.size() + kTempRandomLength && name[0] == '.' &&
+                         IsTempName(name.substr(marker), kTempMarker);
+                });
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view text) {

@@ -35,6 +35,18 @@ namespace tsw {
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomically(const std::string& path, std::string_view text);
 
+// The same save without waiting for the disk: the file is complete before it
+// appears at `path`, but neither it nor its folder is flushed, and leftover
+// temporary files are not looked for. For a program that writes many files
+// and then flushes them all at once (syncfs) and that clears leftovers once
+// per folder (RemoveLeftoverTemps).
+bool WriteFileAtomicallyUnsynced(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Removes the temporary files that saves into `folder` left behind when they
+// were killed before their rename, whatever file they were for: those no
+// save holds any longer, last written before this call.
+void RemoveLeftoverTemps(const std::string& folder);
+
 // Whether WriteFileAtomically could save at `path` now. Finds out without
 // creating, changing or truncating anything at `path`.
 bool CanWriteFile(const std::string& path);

@@ -310,5 +310,32 @@ TEST_F(AtomicWriteTest, SavesOfOneFileAtTheSameTimeAllSucceed) {
   EXPECT_TRUE(std::regex_match(ReadFileText(path), std::regex("saved by [0-3]")));
 }
 
+// A batch saves without flushing each file and clears the leftovers of
+// killed saves once per folder, whichever file they were for.
+TEST_F(AtomicWriteTest, UnsyncedSavesReplaceWholeFilesAndLeftoversGoOncePerFolder) {
+  const std::string path = dir_ / "bar.png";
+  WriteFileBytes(path, "old");
+  ASSERT_TRUE(WriteFileAtomicallyUnsynced(path, Bytes("new")));
+  EXPECT_EQ(ReadFileBytes(path), Bytes("new"));
+  EXPECT_EQ(ModeOf(path), 0644u);
+
+  std::vector<std::string> kept = {"bar.png"};
+  for (const char* name : {".a.png.tsw-save-Stale1", ".b c.gif.tsw-save-Stale2"}) {
+    WriteFileBytes(dir_ / name, "left behind");
+    StampAt(dir_ / name, -60);
+  }
+  for (const char* name : {".a.png.tsw-save-Busy12", ".tsw-save-abcdef", "a.png.tsw-save-abcdef", ".a.png.tsw-save-ab"}) {
+    WriteFileBytes(dir_ / name, "not a leftover");
+    StampAt(dir_ / name, -60);
+    kept.push_back(name);
+  }
+  const int busy = ::open((dir_ / ".a.png.tsw-save-Busy12").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  RemoveLeftoverTemps(dir_.path().string());
+  ::close(busy);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(dir_.Listing(), kept);
+}
+
 }  // namespace
 }  // namespace tsw

@@ -10,6 +10,7 @@
 #include "image/codecs/image_decode.h"
 #include "image/codecs/image_encode.h"
 #include "render/compositor.h"
+#include "render_tool.h"
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
@@ -18,25 +19,10 @@ namespace tsw {
 namespace {
 
 using test::ReadFileBytes;
+using test::RenderTool;
+using test::ToolRun;
 using test::ScratchFolder;
 using test::WriteFileBytes;
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-// Runs tsw-render with the arguments (already shell-quoted where needed).
-ToolRun RenderTool(const ScratchFolder& folder, const std::string& args) {
-  const std::string out = folder / "stdout.txt", err = folder / "stderr.txt";
-  const int status = std::system((std::string(TSW_RENDER_PATH) + " " + args + " >" + out + " 2>" + err).c_str());
-  ToolRun r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto o = ReadFileBytes(out), e = ReadFileBytes(err);
-  r.out.assign(o.begin(), o.end());
-  r.err.assign(e.begin(), e.end());
-  return r;
-}
 
 std::string Example(const char* name) { return std::string(TSW_EXAMPLES_DIR) + "/" + name; }
 
@@ -344,10 +330,13 @@ TEST(TswRender, EveryOptionIsDocumentedEverywhere) {
   for (std::size_t at = help.out.find("\n  --"); at != std::string::npos; at = help.out.find("\n  --", at + 1))
     options.insert(help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3));
   EXPECT_TRUE(options.count("--in-place") && options.count("--size") && options.count("--format"));
+  EXPECT_TRUE(options.count("--data") && options.count("--output") && options.count("--jobs"));
   for (const std::string& option : options) {
     SCOPED_TRACE(option);
     if (option == "--help" || option == "--version") continue;
-    EXPECT_NE(usage.find("[" + option), std::string::npos) << usage;
+    // Optional, or required in the form it belongs to ("--data FILE").
+    EXPECT_TRUE(usage.find("[" + option) != std::string::npos || usage.find(" " + option + " ") != std::string::npos)
+        << usage;
     EXPECT_NE(readme.find(option), std::string::npos) << "README.md";
     EXPECT_NE(manual.find(option), std::string::npos) << "help/tsw-help.html";
     EXPECT_NE(manPage.find(option), std::string::npos) << "tsw-render.1";

@@ -1,6 +1,7 @@
 // tsw-render: opens a project file exactly as the editor does and writes the
 // userbar (or the preview) as PNG, JPEG or BMP, or an animated userbar as GIF
-// or APNG, without any window.
+// or APNG, without any window; with --data, one bar for each row of a data
+// file (batch_render.h).
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "base/ascii_case.h"
 #include "base/atomic_write.h"
+#include "batch_render.h"
 #include "image/codecs/image_encode.h"
 #include "image/font_match_cache.h"
 #include "model/project.h"
@@ -32,6 +34,9 @@ void PrintUsage(std::FILE* to) {
   std::fputs(
       "Usage: tsw-render [--preview] [--size N] [--format F] [--frame K]\n"
       "                  [--in-place] [--program-folder DIR] PROJECT OUTPUT\n"
+      "       tsw-render --data FILE --output PATTERN [--jobs N] [--preview]\n"
+      "                  [--size N] [--format F] [--frame K]\n"
+      "                  [--program-folder DIR] PROJECT\n"
       "\n"
       "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
       "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp,\n"
@@ -54,10 +59,26 @@ void PrintUsage(std::FILE* to) {
       "  --program-folder DIR  read the effect catalogs (Glows, Scanlines,\n"
       "                        Highlights) from DIR instead of the folder that\n"
       "                        holds tsw-render\n"
+      "  --data FILE           render PROJECT once for each row of FILE: CSV\n"
+      "                        whose first line names the fields, or a JSON\n"
+      "                        array of objects (.csv or .json; at most 64 MB)\n"
+      "  --output PATTERN      with --data: where each bar goes, such as\n"
+      "                        bars/{name}.png; the format follows its extension\n"
+      "  --jobs N              with --data: render N bars at a time (1 to 1024;\n"
+      "                        one for each processor unless given)\n"
       "  --help                show this text\n"
       "  --version             show the version\n"
       "\n"
-      "Exit codes: 0 written, 1 the project or the output failed, 2 bad usage.\n",
+      "\n"
+      "With --data, {field} in a text layer's text, in an image layer's picture\n"
+      "path and in PATTERN stands for the row's value of that field; {{ and }}\n"
+      "stand for braces. A value never leads out of PATTERN's folders, which\n"
+      "must exist: /, \\, .., NUL and control characters in it become _. A row\n"
+      "that fails (a missing field, a picture that cannot be read, a file name\n"
+      "another row took first) is reported with its line; the others are written.\n"
+      "\n"
+      "Exit codes: 0 written, 1 the project or the output failed (with --data:\n"
+      "any row), 2 bad usage.\n",
       to);
 }
 
@@ -123,6 +144,8 @@ int main(int argc, char** argv) {
   OutputFormat chosenFormat;
   std::optional<int> frame;
   bool inPlace = false;
+  std::optional<std::string> dataPath, outputPattern;
+  std::optional<int> jobs;
   std::string programFolder = tsw::ExecutableFolder();
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -149,6 +172,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--frame") {
       frame = i + 1 < argc ? ParseWholeNumber(argv[++i], 0, tsw::kMaxAnimationFrames - 1) : std::nullopt;
       if (!frame) return BadUsage("--frame takes a whole number from 0 to 119");
+    } else if ((arg == "--data" || arg == "--output") && i + 1 < argc) {
+      (arg == "--data" ? dataPath : outputPattern) = argv[++i];
+    } else if (arg == "--jobs") {
+      jobs = i + 1 < argc ? ParseWholeNumber(argv[++i], 1, 1024) : std::nullopt;
+      if (!jobs) return BadUsage("--jobs takes a whole number from 1 to 1024");
     } else if (arg == "--program-folder" && i + 1 < argc) {
       programFolder = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
@@ -158,6 +186,13 @@ int main(int argc, char** argv) {
     } else {
       positional.emplace_back(arg);
     }
+  }
+  if (dataPath || outputPattern) {
+    if (!dataPath || !outputPattern) return BadUsage("--data and --output go together");
+    if (inPlace) return BadUsage("--in-place writes one file, not a batch");
+    if (positional.size() == 1) positional.push_back(*outputPattern);  // the pattern stands for OUTPUT
+  } else if (jobs) {
+    return BadUsage("--jobs goes with --data");
   }
   if (positional.size() != 2) {
     PrintUsage(stderr);
@@ -172,6 +207,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::string projectPath = std::filesystem::absolute(positional[0], ec).string();
   const std::string outputPath = std::filesystem::absolute(positional[1], ec).string();
+  const std::string startFolder = std::filesystem::current_path(ec).string();
+  const std::string dataFile = dataPath ? std::filesystem::absolute(*dataPath, ec).string() : std::string();
   if (!programFolder.empty()) std::filesystem::current_path(programFolder, ec);
 
   // Font names resolved by earlier runs spare starting fontconfig.
@@ -184,6 +221,11 @@ int main(int argc, char** argv) {
   // project chooses, and only for the effects it shows.
   tsw::EffectCatalogs catalogs = tsw::LoadChosenEffects(read.project, programFolder);
   tsw::AlignPendingFlips(read.project, catalogs);
+  if (dataPath) {
+    tsw::BatchRequest batch{positional[0], *dataPath, dataFile, positional[1], startFolder, {}, static_cast<unsigned>(jobs.value_or(0))};
+    batch.output = {format.still, format.animated, format.smallest, preview, fitSize, frame.value_or(0)};
+    return tsw::RenderBatch(batch, read.project, std::move(catalogs));
+  }
   if (format.animated) {
     const std::vector<std::uint8_t> bytes =
         tsw::EncodeUserbarAnimation(read.project, catalogs, *format.animated);
