@@ -14,8 +14,20 @@
                                        as --format png-small (bytes and median
                                        CPU), and that PNG after optipng -o7 and
                                        zopflipng -m: whether ours is the smallest
+  process_times.py versus BIN [RUNS]   one tsw-render run beside one ImageMagick
+                                       convert making a like bar: median CPU of
+                                       each, their ratio, wall time, peak memory;
+                                       for a bar without system fonts and for
+                                       each example
+  process_times.py batch BIN [ROWS]    one tsw-render --data run making ROWS
+                                       (1000) classic bars with two fields as
+                                       PNG, beside ImageMagick's CPU per bar
+                                       times ROWS: CPU, wall time, peak memory
 
-BIN is the folder holding the programs (e.g. build/bin). The editor runs with a
+BIN is the folder holding the programs (e.g. build/bin). versus and batch run
+Debian's ImageMagick (/usr/bin/convert, package imagemagick) and give
+tsw-render a scratch XDG_CACHE_HOME, which its first run fills with the font
+names it resolved; later runs read them from there. The editor runs with a
 scratch HOME and XDG_CONFIG_HOME holding a valid Config.ini, so that no first
 start message comes up; a window manager should be running on the display.
 """
@@ -44,13 +56,13 @@ def run_once(argv, env=None):
     return usage.ru_utime + usage.ru_stime, wall
 
 
-def peak_kb(argv):
+def peak_kb(argv, env=None):
     """A program started straight from here reports this script's own peak
     (the kernel keeps the larger of the two across exec); /usr/bin/time is
     small enough not to hide the program's."""
     with tempfile.NamedTemporaryFile("r") as report:
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, stdout=subprocess.DEVNULL,
-                       check=True)
+                       check=True, env=env)
         return int(report.read().split()[-1])
 
 
@@ -101,6 +113,124 @@ def measure_sizes(bin_dir, runs):
             sizes = [os.path.getsize(p) for p in (editor, ours, optipng, zopflipng)]
             verdict = "yes" if sizes[1] <= min(sizes[2], sizes[3]) else "NO"
             print(f"{name:<16}{sizes[0]:>8}{sizes[1]:>8}{cpu:>8.1f}{sizes[2]:>9}{sizes[3]:>10}  {verdict}")
+    finally:
+        shutil.rmtree(out)
+
+
+# Debian's convert: another one earlier in PATH may be a script around it.
+IMAGEMAGICK = "/usr/bin/convert"
+
+
+def imagemagick_bar(out):
+    """A bar like a userbar, made by ImageMagick: a 350 x 19 vertical gradient,
+    two texts in DejaVu Sans Bold at 8 points (the file given, so ImageMagick
+    need not look the font up), a 1 pixel border drawn over the edge, written
+    as an 8-bit PNG."""
+    font = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans:bold"], capture_output=True, text=True,
+                          check=True).stdout
+    return [IMAGEMAGICK, "-size", "350x19", "gradient:#008c00-#c8fa14", "-font", font, "-pointsize", "8",
+            "-fill", "black", "-annotate", "+8+13", "TANDREL STRIPEWRIGHT", "-fill", "#004600",
+            "-annotate", "+290+13", "v2.1", "-shave", "1x1", "-bordercolor", "#006400", "-border", "1x1",
+            "-depth", "8", out]
+
+
+def check_imagemagick():
+    if not os.access(IMAGEMAGICK, os.X_OK):
+        raise SystemExit(f"{IMAGEMAGICK} is missing: apt-get install imagemagick")
+    check_time()
+
+
+def check_time():
+    if not os.access("/usr/bin/time", os.X_OK):
+        raise SystemExit("/usr/bin/time is missing (it reads the peak memory): apt-get install time")
+
+
+def builtin_font_project(folder):
+    """The classic example with both texts in the built-in font: a gradient,
+    the effects, two texts and the border, and no system font at all."""
+    with open(os.path.join(ROOT, "examples", "classic.tsw"), encoding="latin-1") as source:
+        text = source.read()
+    text = text.replace("UseInternalFont = 0", "UseInternalFont = 1").replace("UseCustomFont = 1", "UseCustomFont = 0")
+    path = os.path.join(folder, "classic-builtin-font.tsw")
+    with open(path, "w", encoding="latin-1") as project:
+        project.write(text)
+    return path
+
+
+def measure_versus(bin_dir, runs):
+    check_imagemagick()
+    out = tempfile.mkdtemp(prefix="tsw-versus-")
+    try:
+        env = dict(os.environ, XDG_CACHE_HOME=os.path.join(out, "cache"))
+        projects = [("built-in font", builtin_font_project(out))]
+        projects += [(name[:-4], os.path.join(ROOT, "examples", name))
+                     for name in sorted(os.listdir(os.path.join(ROOT, "examples"))) if name.endswith(".tsw")]
+        render = os.path.join(bin_dir, "tsw-render")
+        magick = imagemagick_bar(os.path.join(out, "magick.png"))
+        bar = os.path.join(out, "bar.png")
+        first = {}
+        for name, path in projects:
+            # With a cache of its own: the run that resolves the font names.
+            fresh = dict(env, XDG_CACHE_HOME=os.path.join(out, "first", name))
+            first[name] = run_once([render, path, bar], fresh)[0]
+            run_once([render, path, bar], env)  # warm the page cache and the font names
+        run_once(magick)
+        samples = {name: [] for name, _ in projects}
+        magick_samples = []
+        for _ in range(runs):  # interleaved, so that the machine's load falls on both alike
+            magick_samples.append(run_once(magick))
+            for name, path in projects:
+                samples[name].append(run_once([render, path, bar], env))
+        im_cpu = statistics.median(s[0] for s in magick_samples) * 1000
+        print(f"ImageMagick: {im_cpu:.2f} ms CPU, peak {peak_kb(magick)} KB: {' '.join(magick[1:-1])}")
+        print(f"{'project':<16}{'CPU ms':>8}{'1st run':>9}{'IM/ours':>9}{'wall ms':>9}{'peak KB':>9}  goal (IM/ours >= 20)")
+        for name, path in projects:
+            cpu = statistics.median(s[0] for s in samples[name]) * 1000
+            wall = statistics.median(s[1] for s in samples[name]) * 1000
+            ratio = im_cpu / cpu
+            print(f"{name:<16}{cpu:>8.2f}{first[name] * 1000:>9.2f}{ratio:>9.1f}{wall:>9.2f}"
+                  f"{peak_kb([render, path, bar], env):>9}  {'met' if ratio >= 20 else 'not met'}")
+        print("1st run: the CPU of a run that finds no font names kept yet and keeps them")
+    finally:
+        shutil.rmtree(out)
+
+
+def measure_batch(bin_dir, rows):
+    check_imagemagick()
+    render = os.path.join(bin_dir, "tsw-render")
+    usage = subprocess.run([render, "--help"], capture_output=True, text=True).stdout
+    if "--data" not in usage:
+        print(f"skipped: {render} has no --data option (it renders one bar per run)")
+        return
+    out = tempfile.mkdtemp(prefix="tsw-batch-")
+    try:
+        with open(os.path.join(ROOT, "examples", "classic.tsw"), encoding="latin-1") as source:
+            text = source.read()
+        text = text.replace("TextContent = TANDREL STRIPEWRIGHT", "TextContent = {name}")
+        text = text.replace("TextContent = v2.1", "TextContent = {rank}")
+        project = os.path.join(out, "bar.tsw")
+        with open(project, "w", encoding="latin-1") as bar:
+            bar.write(text)
+        data = os.path.join(out, "rows.csv")
+        with open(data, "w") as table:
+            table.write("name,rank\n")
+            for i in range(rows):
+                table.write(f"MEMBER {i:04d},#{rows - i}\n")
+        os.makedirs(os.path.join(out, "bars"))
+        env = dict(os.environ, XDG_CACHE_HOME=os.path.join(out, "cache"))
+        argv = [render, "--data", data, "--output", os.path.join(out, "bars", "{name}.png"), project]
+        run_once(argv, env)  # warm the page cache and the font names
+        cpu, wall = run_once(argv, env)
+        peak = peak_kb(argv, env)
+        written = len(os.listdir(os.path.join(out, "bars")))
+        magick = imagemagick_bar(os.path.join(out, "magick.png"))
+        run_once(magick)
+        im_cpu = statistics.median(run_once(magick)[0] for _ in range(20))
+        print(f"tsw-render --data, {written} bars as PNG, one process: CPU {cpu:.2f} s "
+              f"({cpu / rows * 1000:.2f} ms a bar), wall {wall:.2f} s on {os.cpu_count()} processors "
+              f"(goal 2 s: {'met' if wall <= 2 else 'not met'}), peak {peak} KB")
+        print(f"ImageMagick, one convert per bar: {im_cpu * 1000:.2f} ms a bar, {im_cpu * rows:.2f} s CPU "
+              f"for {rows}; ratio ImageMagick/ours {im_cpu * rows / cpu:.1f}")
     finally:
         shutil.rmtree(out)
 
@@ -238,11 +368,11 @@ def measure_playing(bin_dir, seconds):
 
 def main():
     modes = {"render": measure_render, "editor": measure_editor, "playing": measure_playing,
-             "sizes": measure_sizes}
+             "sizes": measure_sizes, "versus": measure_versus, "batch": measure_batch}
     if len(sys.argv) < 3 or sys.argv[1] not in modes:
         print(__doc__, file=sys.stderr)
         return 2
-    default = {"playing": 10, "sizes": 3}.get(sys.argv[1], 20)
+    default = {"playing": 10, "sizes": 3, "batch": 1000}.get(sys.argv[1], 20)
     count = int(sys.argv[3]) if len(sys.argv) > 3 else default
     modes[sys.argv[1]](os.path.abspath(sys.argv[2]), count)
     return 0

@@ -14,7 +14,7 @@ packages=(
   weston qt6-wayland xwayland wl-clipboard
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
   appstream dpkg-dev file lintian
-  gifsicle apngdis optipng zopfli
+  gifsicle apngdis optipng zopfli imagemagick time
 )
 
 missing=()

@@ -11,7 +11,10 @@
 #include <climits>
 #include <cmath>
 
+#include <mutex>
+
 #include "image/font_fallback.h"
+#include "image/font_match.h"
 
 namespace tsw {
 namespace {
@@ -27,83 +30,11 @@ FT_Library Library() {
   return library;
 }
 
-struct FontMatch {
-  std::string file;
-  int index = 0;
-  bool bold = false;
-  bool italic = false;
-};
-
-// Font choosers name a family that several foundries ship as "Family
-// [foundry]"; fontconfig knows only "Family".
-struct FamilyName {
-  std::string family;
-  std::string foundry;
-};
-
-FamilyName SplitFoundryTag(const std::string& name) {
-  if (name.size() > 3 && name.back() == ']') {
-    const auto open = name.rfind(" [");
-    if (open != std::string::npos && open > 0 && open + 3 < name.size())
-      return {name.substr(0, open), name.substr(open + 2, name.size() - open - 3)};
-  }
-  return {name, {}};
-}
-
-bool SameFamily(FcPattern* match, const std::string& family) {
-  FcChar8* found = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
-    if (found != nullptr && FcStrCmpIgnoreCase(found, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
-      return true;
-  return false;
-}
-
-FcPattern* FindBestMatch(const FontRequest& request, const FamilyName& name, bool withFoundry) {
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return nullptr;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.family.c_str()));
-  if (withFoundry) FcPatternAddString(pattern, FC_FOUNDRY, reinterpret_cast<const FcChar8*>(name.foundry.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, (request.style & kFontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, (request.style & kFontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  return match;
-}
-
-std::optional<FontMatch> MatchFont(const FontRequest& request) {
-  if (!FcInit()) return std::nullopt;
-  const FamilyName name = SplitFoundryTag(request.family);
-  // fontconfig ranks the foundry above the family, so the foundry is tried
-  // first and kept only when it still gives the family asked for.
-  FcPattern* match = nullptr;
-  if (!name.foundry.empty()) {
-    match = FindBestMatch(request, name, true);
-    if (match != nullptr && !SameFamily(match, name.family)) {
-      FcPatternDestroy(match);
-      match = nullptr;
-    }
-  }
-  if (match == nullptr) match = FindBestMatch(request, name, false);
-  if (match == nullptr) return std::nullopt;
-  std::optional<FontMatch> found;
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-    FontMatch m;
-    m.file = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
-    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    m.bold = weight >= FC_WEIGHT_DEMIBOLD;
-    m.italic = slant != FC_SLANT_ROMAN;
-    found = m;
-  }
-  FcPatternDestroy(match);
-  return found;
+// FreeType wants faces of one library opened and closed one at a time; fonts
+// of different threads (a batch's workers) open fallback faces as they draw.
+std::mutex& FaceLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 }  // namespace
@@ -114,7 +45,9 @@ struct Font::FaceHolder {
   bool emboldenSynthetic = false;
   bool obliqueSynthetic = false;
   ~FaceHolder() {
-    if (face != nullptr) FT_Done_Face(face);
+    if (face == nullptr) return;
+    const std::lock_guard<std::mutex> hold(FaceLock());
+    FT_Done_Face(face);
   }
 };
 
@@ -127,7 +60,10 @@ std::unique_ptr<Font::FaceHolder> OpenFace(const std::string& file, int index, i
   FT_Library lib = Library();
   if (lib == nullptr) return nullptr;
   auto holder = std::make_unique<Font::FaceHolder>();
-  if (FT_New_Face(lib, file.c_str(), index, &holder->face) != 0) return nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(FaceLock());
+    if (FT_New_Face(lib, file.c_str(), index, &holder->face) != 0) return nullptr;
+  }
   FT_Face face = holder->face;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return nullptr;
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);

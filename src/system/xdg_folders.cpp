@@ -14,4 +14,9 @@ std::string XdgBaseFolder(const char* variable, const char* underHome) {
 
 std::string PerUserConfigBase() { return XdgBaseFolder("XDG_CONFIG_HOME", ".config"); }
 
+std::string ProgramCacheFolder() {
+  const std::string base = XdgBaseFolder("XDG_CACHE_HOME", ".cache");
+  return base.empty() ? base : base + "/Tandrel/Tandrel Stripewright";
+}
+
 }  // namespace tsw

@@ -12,4 +12,9 @@ std::string XdgBaseFolder(const char* variable, const char* underHome);
 // $HOME/.config; empty when neither is known.
 std::string PerUserConfigBase();
 
+// The program's own folder for files it can make again (the font matches of
+// the renderer): under $XDG_CACHE_HOME, or $HOME/.cache; empty when neither
+// is known.
+std::string ProgramCacheFolder();
+
 }  // namespace tsw

@@ -13,6 +13,7 @@
 #include "base/atomic_write.h"
 #include "batch_render.h"
 #include "image/codecs/image_encode.h"
+#include "image/font_match_cache.h"
 #include "model/project.h"
 #include "render/animation_export.h"
 #include "render/animation_frames.h"
@@ -21,6 +22,7 @@
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
 #include "system/program_folder.h"
+#include "system/xdg_folders.h"
 #include "write_in_place.h"
 
 namespace {
@@ -209,6 +211,9 @@ int main(int argc, char** argv) {
   const std::string dataFile = dataPath ? std::filesystem::absolute(*dataPath, ec).string() : std::string();
   if (!programFolder.empty()) std::filesystem::current_path(programFolder, ec);
 
+  // Font names resolved by earlier runs spare starting fontconfig.
+  if (const std::string cache = tsw::ProgramCacheFolder(); !cache.empty())
+    tsw::UseFontMatchCache(cache + "/font-matches");
   tsw::ProjectReadResult read = tsw::ReadProjectFile(projectPath, kFontDpi);
   if (read.error != tsw::ProjectReadError::None) return Fail(positional[0], tsw::ProjectReadMessage(read.error));
 
