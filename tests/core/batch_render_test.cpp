@@ -72,7 +72,9 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
     std::string name, rank, pic;
   };
   const std::vector<Member> members = {
-      {"Ada", "Leader", red}, {"Łukasz", "Zoë's second", blue}, {"Bo, \"the\" Builder", "Officer", red}, {"Cy", "7", blue}};
+      {"Ada", "Leader", red}, {"Łukasz", "Zoë's second", blue}, {"Bo, \"the\" Builder", "Officer", red}, {"Cy", "7", blue},
+      // Characters the rank's font lacks: each worker opens fallback fonts as it draws.
+      {"Dee", "七段", red}, {"Eve", "本部", blue}};
   std::string csv = "name,rank,pic\r\n";
   for (const Member& m : members) {
     std::string quotedName = m.name;
