@@ -73,7 +73,7 @@ TEST(ExportFiles, EachFileIsWhatTswRenderWrites) {
       }
       ASSERT_FALSE(file.empty());
       const std::string out = folder / "out";
-      const std::string command = std::string(TSW_RENDER_PATH) + " --program-folder " + ProgramFolder() +
+      const std::string command = "XDG_CACHE_HOME='" + (folder / "cache") + "' " + TSW_RENDER_PATH + " --program-folder " + ProgramFolder() +
                                   " --format " + k.format + " '" + project + "' " + out;
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
       EXPECT_EQ(ReadFileBytes(out), file);
