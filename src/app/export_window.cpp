@@ -210,25 +210,8 @@ void ExportWindow::OnBudget() {
 }
 
 void ExportWindow::PlaceBesideMainWindow() {
-  QWidget* main = parentWidget();
-  const QScreen* screen = main->screen();
-  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-  adjustSize();
-  const int borders = 16;  // the window manager's frame, not known before it shows
-  const QSize outer = size() + QSize(borders, 2 * borders);
-  const QRect frame = main->frameGeometry();
-  // To the right of the main window, else to its left (the magnifier goes
-  // below), else wherever there is room beside it.
-  // Side by side, the two title bars level.
-  const int top = main->geometry().top();
-  QPoint at;
-  if (frame.right() + kGap + outer.width() <= room.right())
-    at = {frame.right() + 1 + kGap, top};
-  else if (frame.left() - kGap - outer.width() >= room.left())
-    at = {frame.left() - kGap - outer.width(), top};
-  else
-    at = PlaceBeside(frame, room, outer, outer.width(), kGap).topLeft();
-  if (WindowsGoWherePlaced()) move(at);
+  // To the right of the main window (the magnifier goes below).
+  PlaceToolWindowBesideMain(*this, Side::Right, kGap);
 }
 
 }  // namespace tsw

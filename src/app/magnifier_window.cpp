@@ -140,6 +140,28 @@ QRect PlaceBeside(const QRect& main, const QRect& room, QSize outer, int minWidt
   return {x, roomBelow >= roomAbove ? below : above, width, height};
 }
 
+void PlaceToolWindowBesideMain(QWidget& window, Side preferred, int gap) {
+  QWidget* main = window.parentWidget();
+  const QScreen* screen = main->screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+  window.adjustSize();
+  const int borders = 16;  // the window manager's frame, not known before it shows
+  const QSize outer = window.size() + QSize(borders, 2 * borders);
+  const QRect frame = main->frameGeometry();
+  const int top = main->geometry().top();
+  const bool leftFits = frame.left() - gap - outer.width() >= room.left();
+  const bool rightFits = frame.right() + gap + outer.width() <= room.right();
+  const QPoint left{frame.left() - gap - outer.width(), top}, right{frame.right() + 1 + gap, top};
+  QPoint at;
+  if (preferred == Side::Left ? leftFits : rightFits)
+    at = preferred == Side::Left ? left : right;
+  else if (preferred == Side::Left ? rightFits : leftFits)
+    at = preferred == Side::Left ? right : left;
+  else
+    at = PlaceBeside(frame, room, outer, outer.width(), gap).topLeft();
+  if (WindowsGoWherePlaced()) window.move(at);
+}
+
 void MagnifierWindow::PlaceBesideMainWindow() {
   QWidget* main = parentWidget();
   const QScreen* screen = main->screen();

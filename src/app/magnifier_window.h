@@ -49,6 +49,12 @@ class MagnifierView : public QWidget {
 // above, whichever shows more of it, and reaches past the screen's edge.
 QRect PlaceBeside(const QRect& main, const QRect& room, QSize outer, int minWidth, int gap);
 
+// Places a tool window beside its parent, the main window, with the two
+// title bars level: on the preferred side when there is room, else on the
+// other, else wherever PlaceBeside finds room; `gap` apart.
+enum class Side { Left, Right };
+void PlaceToolWindowBesideMain(QWidget& window, Side preferred, int gap);
+
 // A small window beside the main window that shows the userbar enlarged and
 // the coordinates and colour of the pixel under the mouse. It keeps nothing
 // in the settings.

@@ -216,25 +216,8 @@ void TextStyleWindow::UpdateEnabled() {
 }
 
 void TextStyleWindow::PlaceBesideMainWindow() {
-  QWidget* main = parentWidget();
-  const QScreen* screen = main->screen();
-  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-  adjustSize();
-  const int borders = 16;  // the window manager's frame, not known before it shows
-  const QSize outer = size() + QSize(borders, 2 * borders);
-  const QRect frame = main->frameGeometry();
-  // To the left of the main window (the export window goes to its right),
-  // else to its right, else wherever there is room beside it; the title
-  // bars level.
-  const int top = main->geometry().top();
-  QPoint at;
-  if (frame.left() - kGap - outer.width() >= room.left())
-    at = {frame.left() - kGap - outer.width(), top};
-  else if (frame.right() + kGap + outer.width() <= room.right())
-    at = {frame.right() + 1 + kGap, top};
-  else
-    at = PlaceBeside(frame, room, outer, outer.width(), kGap).topLeft();
-  if (WindowsGoWherePlaced()) move(at);
+  // To the left of the main window: the export window goes to its right.
+  PlaceToolWindowBesideMain(*this, Side::Left, kGap);
 }
 
 }  // namespace tsw

@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "image/font_match.h"
+
 namespace tsw {
 
 struct FontFallbacks::Candidates {
@@ -40,21 +42,10 @@ namespace {
 
 void ListCandidates(const FontRequest& request, std::vector<FontFallbacks::Candidates::Entry>& out) {
   if (!FcInit()) return;
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return;
   // A foundry tag ("Family [foundry]") only narrows the first choice; the
   // fallbacks follow the family.
-  std::string family = request.family;
-  if (family.size() > 3 && family.back() == ']') {
-    const auto open = family.rfind(" [");
-    if (open != std::string::npos && open > 0) family.resize(open);
-  }
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, (request.style & kFontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, (request.style & kFontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPattern* pattern = FontPattern(request, SplitFoundryTag(request.family), false);
+  if (pattern == nullptr) return;
   FcResult result = FcResultNoMatch;
   FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
   FcPatternDestroy(pattern);

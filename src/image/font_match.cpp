@@ -8,14 +8,6 @@
 #include "image/font_match_cache.h"
 
 namespace tsw {
-namespace {
-
-// Font choosers name a family that several foundries ship as "Family
-// [foundry]"; fontconfig knows only "Family".
-struct FamilyName {
-  std::string family;
-  std::string foundry;
-};
 
 FamilyName SplitFoundryTag(const std::string& name) {
   if (name.size() > 3 && name.back() == ']') {
@@ -26,15 +18,7 @@ FamilyName SplitFoundryTag(const std::string& name) {
   return {name, {}};
 }
 
-bool SameFamily(FcPattern* match, const std::string& family) {
-  FcChar8* found = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
-    if (found != nullptr && FcStrCmpIgnoreCase(found, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
-      return true;
-  return false;
-}
-
-FcPattern* FindBestMatch(const FontRequest& request, const FamilyName& name, bool withFoundry) {
+FcPattern* FontPattern(const FontRequest& request, const FamilyName& name, bool withFoundry) {
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return nullptr;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.family.c_str()));
@@ -44,6 +28,22 @@ FcPattern* FindBestMatch(const FontRequest& request, const FamilyName& name, boo
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+namespace {
+
+bool SameFamily(FcPattern* match, const std::string& family) {
+  FcChar8* found = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &found) == FcResultMatch; ++i)
+    if (found != nullptr && FcStrCmpIgnoreCase(found, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
+      return true;
+  return false;
+}
+
+FcPattern* FindBestMatch(const FontRequest& request, const FamilyName& name, bool withFoundry) {
+  FcPattern* pattern = FontPattern(request, name, withFoundry);
+  if (pattern == nullptr) return nullptr;
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);

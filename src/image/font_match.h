@@ -1,11 +1,27 @@
 #pragma once
 
+#include <fontconfig/fontconfig.h>
+
 #include <optional>
 #include <string>
 
 #include "image/font.h"
 
 namespace tsw {
+
+// Font choosers name a family that several foundries ship as "Family
+// [foundry]"; fontconfig knows only "Family".
+struct FamilyName {
+  std::string family;
+  std::string foundry;
+};
+FamilyName SplitFoundryTag(const std::string& name);
+
+// The pattern fontconfig matches and sorts fonts by for the request's style
+// and `name` (with its foundry when `withFoundry`), its configuration's
+// substitutions made; the caller destroys it. Null when fontconfig cannot
+// make one.
+FcPattern* FontPattern(const FontRequest& request, const FamilyName& name, bool withFoundry);
 
 // The font file fontconfig chooses for a request, and whether that face is
 // bold or italic of its own.
