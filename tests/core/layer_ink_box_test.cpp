@@ -122,7 +122,7 @@ TEST(LayerInkBox, CountsWhatLiesOffTheBar) {
   for (const LayerCase& c : Layers()) {
     Project p = c.make();
     const InkBox onBar = LayerInkBox(p, 1);
-    for (const auto [dx, dy] : {std::pair{-30, -12}, std::pair{340, 10}, std::pair{2000, -500}}) {
+    for (const auto& [dx, dy] : {std::pair{-30, -12}, std::pair{340, 10}, std::pair{2000, -500}}) {
       OnlyLayer(p).PosX = 20 + dx;
       OnlyLayer(p).PosY = 3 + dy;
       EXPECT_EQ(LayerInkBox(p, 1), (InkBox{onBar.x + dx, onBar.y + dy, onBar.width, onBar.height}))
@@ -166,7 +166,7 @@ TEST(Centring, PutsTheInkBoxInTheMiddleOfTheBar) {
     Project p = c.make();
     const InkBox before = LayerInkBox(p, 1);
     const LayerPosition at{OnlyLayer(p).PosX, OnlyLayer(p).PosY};
-    for (const auto [horizontally, vertically] : {std::pair{true, false}, std::pair{false, true}}) {
+    for (const auto& [horizontally, vertically] : {std::pair{true, false}, std::pair{false, true}}) {
       const LayerPosition centred = CentredPosition(at, before, horizontally, vertically);
       OnlyLayer(p).PosX = centred.x;
       OnlyLayer(p).PosY = centred.y;

@@ -121,8 +121,9 @@ TEST(TextStyle, CrispGlyphsAreFullyCoveredOrEmpty) {
     EXPECT_TRUE(std::all_of(crisp.values.begin(), crisp.values.end(), [](std::uint8_t v) { return v == 0 || v == 255; }))
         << family;
     EXPECT_GT(std::count(crisp.values.begin(), crisp.values.end(), 255), 20) << family;
-    if (std::string(family) != "Unifont")
+    if (std::string(family) != "Unifont") {
       EXPECT_TRUE(std::any_of(smooth.values.begin(), smooth.values.end(), [](std::uint8_t v) { return v > 0 && v < 255; }));
+    }
   }
 }
 
