@@ -50,13 +50,18 @@ void ReadLayerCommon(const SettingsFile& file, LayerBase& layer, LayerIdRegistry
   layer.Motion.BlinkTo = std::clamp(ReadNumberOr(file, "BlinkTo", 100), 0, 100);
 }
 
+// A key of ours that files of projects not using it do without.
+void WriteUnlessDefault(SettingsFile& file, std::string_view key, std::int64_t value, std::int64_t standard) {
+  if (value != standard) file.WriteValue(key, Num(value));
+}
+
 // The motion keys follow a layer's own, each only when it moves or blinks,
 // so a still layer is written as before.
 void WriteLayerMotion(SettingsFile& file, const LayerMotion& motion) {
   const LayerMotion still;
-  if (motion.Marquee != still.Marquee) file.WriteValue("Marquee", Num(motion.Marquee));
-  if (motion.BlinkFrom != still.BlinkFrom) file.WriteValue("BlinkFrom", Num(motion.BlinkFrom));
-  if (motion.BlinkTo != still.BlinkTo) file.WriteValue("BlinkTo", Num(motion.BlinkTo));
+  WriteUnlessDefault(file, "Marquee", motion.Marquee, still.Marquee);
+  WriteUnlessDefault(file, "BlinkFrom", motion.BlinkFrom, still.BlinkFrom);
+  WriteUnlessDefault(file, "BlinkTo", motion.BlinkTo, still.BlinkTo);
 }
 
 AnimationSettings ReadAnimation(SettingsFile& file) {
@@ -84,22 +89,21 @@ void WriteAnimation(SettingsFile& file, const AnimationSettings& a) {
   file.WriteValue("ShineColor", Num(a.ShineColor));
   file.WriteValue("ShineWidth", Num(a.ShineWidth));
   file.WriteValue("ShineTransparency", Num(a.ShineTransparency));
-  if (a.Colors != kMaxGifColors) file.WriteValue("Colors", Num(a.Colors));
+  WriteUnlessDefault(file, "Colors", a.Colors, kMaxGifColors);
 }
 
 // The style keys follow a text layer's own, each only when it differs from a
 // new layer's, so a plain text is written as before.
 void WriteTextStyle(SettingsFile& file, const TextStyle& style) {
   const TextStyle plain;
-  if (style.OutlineWidth != plain.OutlineWidth) file.WriteValue("OutlineWidth", Num(style.OutlineWidth));
-  if (style.OutlineColor != plain.OutlineColor) file.WriteValue("OutlineColor", Num(style.OutlineColor));
-  if (style.Shadow != plain.Shadow) file.WriteValue("Shadow", Num(style.Shadow));
-  if (style.ShadowX != plain.ShadowX) file.WriteValue("ShadowX", Num(style.ShadowX));
-  if (style.ShadowY != plain.ShadowY) file.WriteValue("ShadowY", Num(style.ShadowY));
-  if (style.ShadowColor != plain.ShadowColor) file.WriteValue("ShadowColor", Num(style.ShadowColor));
-  if (style.ShadowTransparency != plain.ShadowTransparency)
-    file.WriteValue("ShadowTransparency", Num(style.ShadowTransparency));
-  if (style.Crisp != plain.Crisp) file.WriteValue("Crisp", Num(style.Crisp));
+  WriteUnlessDefault(file, "OutlineWidth", style.OutlineWidth, plain.OutlineWidth);
+  WriteUnlessDefault(file, "OutlineColor", style.OutlineColor, plain.OutlineColor);
+  WriteUnlessDefault(file, "Shadow", style.Shadow, plain.Shadow);
+  WriteUnlessDefault(file, "ShadowX", style.ShadowX, plain.ShadowX);
+  WriteUnlessDefault(file, "ShadowY", style.ShadowY, plain.ShadowY);
+  WriteUnlessDefault(file, "ShadowColor", style.ShadowColor, plain.ShadowColor);
+  WriteUnlessDefault(file, "ShadowTransparency", style.ShadowTransparency, plain.ShadowTransparency);
+  WriteUnlessDefault(file, "Crisp", style.Crisp, plain.Crisp);
 }
 
 TextStyle ReadTextStyle(const SettingsFile& file) {
