@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 
+#include "base/text_encoding.h"
 #include "embedded_assets.h"
 #include "image/codecs/image_decode.h"
 #include "render/blend_span.h"
@@ -136,6 +137,22 @@ int DrawBuiltinText(DrawingContext& dc, int x, int y, std::string_view text, int
     pen += GlyphTable()[row].Width;
   }
   return static_cast<int>(std::clamp<long long>(pen, INT_MIN, INT_MAX));
+}
+
+std::vector<BuiltinFontGap> BuiltinFontGaps(std::string_view utf8) {
+  std::vector<BuiltinFontGap> gaps;
+  for (const char32_t c : Utf8ToUnicode(utf8)) {
+    const std::string byte = Utf8ToCp1252(UnicodeToUtf8(std::u32string_view(&c, 1)));
+    BuiltinFontGap gap{c, 'Z'};
+    if (byte.size() != 1 || (byte[0] == '?' && c != U'?')) {
+      gap.drawnAs = '?';
+    } else {
+      const auto code = static_cast<std::uint8_t>(byte[0]);
+      if (LookupGlyph(code).Character == code) continue;
+    }
+    if (std::find(gaps.begin(), gaps.end(), gap) == gaps.end()) gaps.push_back(gap);
+  }
+  return gaps;
 }
 
 }  // namespace tsw

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/font.h"
+#include "text/font.h"
 #include "render/blend.h"
 #include "render/blend_span.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "image/font.h"
+#include "text/font.h"
 #include "image/image.h"
 
 namespace tsw {

@@ -142,6 +142,9 @@ TextLayer ReadTextLayer(const SettingsFile& file, LayerIdRegistry& ids, int font
   t.CustomFontSize = ReadNumber(file, "CustomFontSize");
   t.CustomFontStyle = ReadNumber(file, "CustomFontStyle");
   t.Style = ReadTextStyle(file);
+  const int align = ReadNumber(file, "Align");
+  t.Align = align == kAlignCentre || align == kAlignRight ? align : kAlignLeft;
+  t.MaxWidth = std::clamp(ReadNumber(file, "MaxWidth"), 0, kMaxFitWidth);
   if (t.UseCustomFont == 1) t.LoadedFont = Font::Load({t.CustomFontName, t.CustomFontSize, t.CustomFontStyle, fontDpi});
   return t;
 }
@@ -302,6 +305,8 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
       file.WriteValue("CustomFontStyle", Num(t->CustomFontStyle));
       if (!t->TextContentUtf8.empty()) file.WriteValue("TextContentUtf8", t->TextContentUtf8);
       WriteTextStyle(file, t->Style);
+      WriteUnlessDefault(file, "Align", t->Align, kAlignLeft);
+      WriteUnlessDefault(file, "MaxWidth", t->MaxWidth, 0);
       WriteLayerMotion(file, t->Motion);
     } else if (const ImageLayer* l = layer.image) {
       WriteLayerCommon(file, *l, 1);

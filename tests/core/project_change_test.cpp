@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "image/font.h"
+#include "text/font.h"
 #include "model/project.h"
 #include "model/project_change.h"
 

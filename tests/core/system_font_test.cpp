@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "image/font.h"
+#include "text/font.h"
 #include "render/drawing.h"
 
 namespace tsw {

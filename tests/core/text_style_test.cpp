@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text_encoding.h"
-#include "image/font.h"
+#include "text/font.h"
 #include "render/animation_export.h"
 #include "render/drawing.h"
 #include "render/styled_text.h"

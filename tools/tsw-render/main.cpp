@@ -13,7 +13,7 @@
 #include "base/atomic_write.h"
 #include "batch_render.h"
 #include "image/codecs/image_encode.h"
-#include "image/font_match_cache.h"
+#include "text/font_match_cache.h"
 #include "model/project.h"
 #include "render/animation_export.h"
 #include "render/animation_frames.h"

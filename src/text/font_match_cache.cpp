@@ -1,4 +1,4 @@
-#include "image/font_match_cache.h"
+#include "text/font_match_cache.h"
 
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "image/font.h"
+#include "text/font.h"
 
 namespace tsw {
 

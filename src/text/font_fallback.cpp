@@ -1,8 +1,8 @@
-#include "image/font_fallback.h"
+#include "text/font_fallback.h"
 
 #include <fontconfig/fontconfig.h>
 
-#include "image/font_match.h"
+#include "text/font_match.h"
 
 namespace tsw {
 

@@ -1,4 +1,4 @@
-#include "image/font.h"
+#include "text/font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -13,8 +13,8 @@
 
 #include <mutex>
 
-#include "image/font_fallback.h"
-#include "image/font_match.h"
+#include "text/font_fallback.h"
+#include "text/font_match.h"
 
 namespace tsw {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image/font_match.h"
+#include "text/font_match.h"
 
 namespace tsw {
 

@@ -1,11 +1,11 @@
-#include "image/font_match.h"
+#include "text/font_match.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "image/font_match_cache.h"
+#include "text/font_match_cache.h"
 
 namespace tsw {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/font.h"
+#include "text/font.h"
 
 namespace tsw {
 
