@@ -142,7 +142,7 @@ TEST(TextShaping, CombiningMarksLookLikePrecomposedLetters) {
 TEST(TextShaping, ColourEmojiKeepTheirColours) {
   const auto font = Sans(12);
   ASSERT_TRUE(font);
-  const CoverageMask mask = font->rasterize(U"😀", 2, 2, 40, 30);
+  const CoverageMask mask = font->rasterize(U"😀", 8, 2, 40, 30);
   ASSERT_FALSE(mask.colors.empty());
   const int height = mask.bottom - mask.top, width = mask.right - mask.left;
   EXPECT_GE(height, font->pixelHeight() - 2);
@@ -175,10 +175,13 @@ TEST(TextShaping, ColourEmojiKeepTheirColours) {
   SetFont(odc, font.get());
   TextStyle style;
   style.OutlineWidth = 1;
-  DrawStyledText(odc, 2, 2, U"😀", 0xFF000000u, style);
+  DrawStyledText(odc, 8, 2, U"😀", 0xFF000000u, style);
   const int mid = (mask.top + mask.bottom) / 2;
-  EXPECT_LT(outlined.pixels[static_cast<std::size_t>(mid) * 40 + mask.left - 1].r, 128);
-  EXPECT_EQ(outlined.pixels[static_cast<std::size_t>(mid) * 40 + mask.left - 3].r, 255);
+  int inkLeft = 0;
+  while (inkLeft < mask.width && mask.row(mid)[inkLeft] < 128) ++inkLeft;
+  ASSERT_GT(inkLeft, 3);
+  EXPECT_LT(outlined.pixels[static_cast<std::size_t>(mid) * 40 + inkLeft - 1].r, 128);
+  EXPECT_EQ(outlined.pixels[static_cast<std::size_t>(mid) * 40 + inkLeft - 3].r, 255);
 }
 
 TEST(TextShaping, ClustersKeepMarksJoinersAndFlagsWhole) {
@@ -202,7 +205,7 @@ TEST(TextShaping, HostileLinesStayBounded) {
   marks.append(10000, U'\u0301');
   std::u32string mixed;
   for (int i = 0; i < 5000; ++i) mixed += (i % 2) ? U'ש' : U'a';
-  const std::u32string longLine(64 * 1024, U'ب');
+  std::u32string longLine(64 * 1024, U'ب');
   for (const std::u32string* text : {&marks, &mixed, &longLine}) {
     const CoverageMask mask = font->rasterize(*text, 0, 0, 350, 19);
     EXPECT_EQ(mask.values.size(), 350u * 19u);
