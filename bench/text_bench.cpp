@@ -42,10 +42,15 @@ const char* const kLines[] = {
 };
 
 void BM_TextLine(benchmark::State& state) {
-  Project p = OneLine(kLines[state.range(0)], 0, 0);
+  const std::string line = kLines[state.range(0)];
+  Project p = OneLine(line, 0, 0);
   EffectCatalogs catalogs;
   RenderTargets targets;
+  std::size_t i = 0;
   for (auto _ : state) {
+    // Another line each time (the last digit changes), so that nothing shaped
+    // before is drawn again.
+    SetLayerText(p.TextLayers[0], line.substr(0, line.size() - 1) + std::to_string(i++ % 10));
     RenderUserbar(p, catalogs, targets, 0);
     benchmark::DoNotOptimize(targets.userbar.pixels.data());
   }
@@ -67,6 +72,41 @@ void BM_CentredFittedRow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CentredFittedRow);
+
+// Hostile values, each as a whole bar render: 10,000 combining marks on one
+// letter, 5,000 letters alternating between right to left and left to right,
+// and 64 KB of Arabic; left-aligned (arg 0) and centred and fitted to 120
+// pixels (arg 1).
+std::string Hostile(int kind) {
+  std::string out;
+  if (kind == 0) {
+    out = "a";
+    for (int i = 0; i < 10000; ++i) out += "\u0301";
+  } else if (kind == 1) {
+    for (int i = 0; i < 5000; ++i) out += (i % 2) ? "\u05E9" : "a";
+  } else {
+    while (out.size() < 64 * 1024) out += "\u0628";
+  }
+  return out;
+}
+
+void BM_HostileLine(benchmark::State& state) {
+  const bool fitted = state.range(1) == 1;
+  const std::string value = Hostile(static_cast<int>(state.range(0)));
+  Project p = OneLine(value, fitted ? 1 : 0, fitted ? 120 : 0);
+  EffectCatalogs catalogs;
+  RenderTargets targets;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    // Another value each time, as batch rows have: nothing shaped before is
+    // kept for it.
+    SetLayerText(p.TextLayers[0], value + std::to_string(i++ % 2));
+    RenderUserbar(p, catalogs, targets, 0);
+    benchmark::DoNotOptimize(targets.userbar.pixels.data());
+  }
+}
+BENCHMARK(BM_HostileLine)->ArgNames({"marks0_mixed1_arabic2", "fitted"})->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tsw

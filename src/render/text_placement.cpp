@@ -1,6 +1,7 @@
 #include "render/text_placement.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/text_encoding.h"
 #include "render/builtin_font.h"
@@ -55,50 +56,52 @@ std::size_t LongestFitting(std::size_t count, const auto& fits) {
 // A system-font text too wide for its MaxWidth: the largest pixel height
 // from its own down to kMinFitPixelHeight at which it fits, and when none
 // does, its longest beginning (whole clusters) with an ellipsis where the
-// font has one, at the smallest height.
-void FitSystemText(const TextLayer& layer, TextPlacement& p, InkBox& box) {
+// font has one, at the smallest height. A hopeless text, of more clusters
+// than the widest limit has pixels, goes straight to the cut.
+void FitSystemText(const TextLayer& layer, TextPlacement& p, InkBox& box, bool hopeless) {
   const std::shared_ptr<const Font> own = p.font;
   const int ownHeight = own->pixelHeight();
-  const auto tryHeight = [&](int px, InkBox& out) {
+  std::map<int, InkBox> boxes;  // of each height tried
+  const auto fits = [&](int px) {
     const std::shared_ptr<const Font> smaller = own->resized(px);
     if (!smaller) return false;
-    out = DrawnBox(layer, smaller, p.text);
-    return out.width <= layer.MaxWidth;
+    const InkBox b = DrawnBox(layer, smaller, p.text);
+    boxes[px] = b;
+    return b.width <= layer.MaxWidth;
   };
-  if (ownHeight > kMinFitPixelHeight) {
-    // Start near where the width scales to the limit, then step to the
-    // largest height that fits.
-    const long long guess = static_cast<long long>(ownHeight) * layer.MaxWidth / std::max(box.width, 1);
-    int px = static_cast<int>(std::clamp<long long>(guess, kMinFitPixelHeight, ownHeight - 1));
-    InkBox b;
-    int best = 0;
-    InkBox bestBox;
-    if (tryHeight(px, b)) {
-      best = px;
-      bestBox = b;
-      for (int up = px + 1; up < ownHeight && tryHeight(up, b); ++up) {
-        best = up;
-        bestBox = b;
-      }
+  if (ownHeight > kMinFitPixelHeight && !hopeless) {
+    // The height where the width scales to the limit first, then halving
+    // the heights left until the largest that fits is found.
+    const long long guess = box.empty() ? kMinFitPixelHeight
+                                        : static_cast<long long>(ownHeight) * layer.MaxWidth / box.width;
+    const int first = static_cast<int>(std::clamp<long long>(guess, kMinFitPixelHeight, ownHeight - 1));
+    int best = 0, low = kMinFitPixelHeight, high = ownHeight - 1;
+    if (fits(first)) {
+      best = first;
+      low = first + 1;
     } else {
-      for (int down = px - 1; down >= kMinFitPixelHeight; --down)
-        if (tryHeight(down, b)) {
-          best = down;
-          bestBox = b;
-          break;
-        }
+      high = first - 1;
+    }
+    while (low <= high) {
+      const int mid = low + (high - low) / 2;
+      if (fits(mid)) {
+        best = mid;
+        low = mid + 1;
+      } else {
+        high = mid - 1;
+      }
     }
     if (best > 0) {
       p.font = own->resized(best);
       p.pixelHeight = best;
       p.shrunk = true;
-      box = bestBox;
+      box = boxes[best];
       return;
     }
-    p.font = own->resized(kMinFitPixelHeight);
-    if (!p.font) {
-      p.font = own;
-    } else {
+  }
+  if (ownHeight > kMinFitPixelHeight) {
+    if (const auto smallest = own->resized(kMinFitPixelHeight)) {
+      p.font = smallest;
       p.pixelHeight = kMinFitPixelHeight;
       p.shrunk = true;
     }
@@ -112,7 +115,7 @@ void FitSystemText(const TextLayer& layer, TextPlacement& p, InkBox& box) {
     return UnicodeToUtf8(kept);
   };
   if (starts.empty()) return;
-  const std::size_t kept = LongestFitting(starts.size() - 1, [&](std::size_t k) {
+  const std::size_t kept = LongestFitting(std::min<std::size_t>(starts.size() - 1, kMaxFitWidth), [&](std::size_t k) {
     return DrawnBox(layer, p.font, cutTo(k)).width <= layer.MaxWidth;
   });
   p.text = cutTo(kept);
@@ -150,12 +153,16 @@ TextPlacement PlaceTextLayer(const TextLayer& layer) {
   }
   const bool drawn = builtin || (layer.UseCustomFont == 1 && p.font);
   if (!drawn || (layer.Align == kAlignLeft && layer.MaxWidth <= 0)) return p;
-  InkBox box = DrawnBox(layer, p.font, p.text);
+  // A text of more clusters than the widest limit has pixels is not
+  // measured whole when it has a limit: it is cut anyway.
+  const bool measureWhole = builtin || layer.MaxWidth <= 0 ||
+                            ClusterStarts(Utf8ToUnicode(p.text)).size() <= static_cast<std::size_t>(kMaxFitWidth);
+  InkBox box = measureWhole ? DrawnBox(layer, p.font, p.text) : InkBox{0, 0, kMaxFitWidth + 1, 1};
   if (layer.MaxWidth > 0 && box.width > layer.MaxWidth) {
     if (builtin)
       FitBuiltinText(layer, p, box);
     else
-      FitSystemText(layer, p, box);
+      FitSystemText(layer, p, box, !measureWhole);
   }
   if (layer.Align != kAlignLeft && !box.empty()) {
     const int left = layer.Align == kAlignCentre ? layer.PosX + CentredStart(box.width, 0) : layer.PosX - box.width;

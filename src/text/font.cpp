@@ -128,7 +128,19 @@ bool FaceHasCluster(FT_Face face, std::u32string_view cluster) {
 
 }  // namespace
 
+bool Font::ownFaceHas(char32_t c) const {
+  if (c >= 0x10000) return FT_Get_Char_Index(face_->face, c) != 0;
+  if (ownCoverage_.empty()) ownCoverage_.assign(0x10000, 0);
+  std::uint8_t& known = ownCoverage_[c];  // 0 not asked yet, 1 has it, 2 lacks it
+  if (known == 0) known = FT_Get_Char_Index(face_->face, c) != 0 ? 1 : 2;
+  return known == 1;
+}
+
 const Font::FaceHolder& Font::faceForCluster(std::u32string_view cluster, std::string_view language) const {
+  // Most clusters are one character of the font's own, below the emoji.
+  if (cluster.size() == 1 && cluster[0] >= 0x20 && cluster[0] < 0x2000 && !IsControl(cluster[0]) &&
+      ownFaceHas(cluster[0]))
+    return *face_;
   const bool emoji = PrefersEmoji(cluster);
   if (cluster.empty() || IsControl(cluster.front())) return *face_;
   if (!emoji && FaceHasCluster(face_->face, cluster)) return *face_;
@@ -258,22 +270,29 @@ Font::Glyph& Font::glyph(char32_t c, bool crisp) const {
 }
 
 Font::Glyph& Font::glyphAt(const FaceHolder& face, unsigned index, bool crisp) const {
-  // A face's number among this font's: 0 its own, then the fallbacks.
-  const auto faceNumber = [this, &face]() -> std::uint64_t {
-    if (&face == face_.get()) return 0;
-    return reinterpret_cast<std::uintptr_t>(&face);
+  const auto made = [&](Glyph& out) -> Glyph& {
+    out.face = &face;
+    out.index = index;
+    measureGlyph(out, crisp);
+    return out;
   };
-  const std::uint64_t key = (faceNumber() << 24) ^ index;
+  if (&face == face_.get() && index < static_cast<unsigned>(face_->face->num_glyphs)) {
+    auto& table = ownIndexedGlyphs_[crisp];
+    if (table.empty()) table.resize(static_cast<std::size_t>(face_->face->num_glyphs));
+    std::unique_ptr<Glyph>& slot = table[index];
+    if (slot) return *slot;
+    slot = std::make_unique<Glyph>();
+    return made(*slot);
+  }
+  // Fallback faces live as long as the font, so their addresses tell them
+  // apart; glyph indexes are below 2^24 in every font format.
+  const std::uint64_t key = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&face)) << 24) ^ index;
   auto& glyphs = indexedGlyphs_[crisp];
   if (const auto found = glyphs.find(key); found != glyphs.end() && found->second.face == &face &&
                                            found->second.index == index)
     return found->second;
-  Glyph made;
-  made.face = &face;
-  made.index = index;
-  Glyph& out = glyphs.insert_or_assign(key, std::move(made)).first->second;
-  measureGlyph(out, crisp);
-  return out;
+  Glyph& out = glyphs.insert_or_assign(key, Glyph()).first->second;
+  return made(out);
 }
 
 int Font::glyphAdvance(const FaceHolder& face, unsigned index, bool crisp) const {
@@ -322,8 +341,20 @@ void Font::blit(CoverageMask& mask, Glyph& g, long long penX, long long baseline
   }
 }
 
+const std::vector<Font::PlacedGlyph>& Font::shapedLine(std::u32string_view text, bool crisp, long long* advance) const {
+  ShapedLine& last = lastShaped_[crisp ? 1 : 0];
+  if (!last.made || last.text != text) {
+    last.made = false;
+    last.glyphs = shapeLine(text, crisp, &last.advance);
+    last.text.assign(text);
+    last.made = true;
+  }
+  if (advance != nullptr) *advance = last.advance;
+  return last.glyphs;
+}
+
 std::vector<Font::PlacedGlyph> Font::layout(std::u32string_view text, bool crisp, long long* advance) const {
-  if (NeedsShaping(text)) return shapeLine(text, crisp, advance);
+  if (NeedsShaping(text)) return shapedLine(text, crisp, advance);
   std::vector<PlacedGlyph> out;
   out.reserve(text.size());
   long long pen = 0;
@@ -342,7 +373,7 @@ long long Font::advance(std::u32string_view text, bool crisp) const {
     for (const char32_t c : text) pen += glyph(c, crisp).advance;
     return pen;
   }
-  shapeLine(text, crisp, &pen);
+  shapedLine(text, crisp, &pen);
   return pen;
 }
 
@@ -363,7 +394,7 @@ CoverageMask Font::rasterize(std::u32string_view text, long long cellX, long lon
     }
     return mask;
   }
-  for (const PlacedGlyph& p : shapeLine(text, crisp, nullptr))
+  for (const PlacedGlyph& p : shapedLine(text, crisp, nullptr))
     blit(mask, glyphAt(*p.face, p.index, crisp), cellX + p.x, baseline - p.y, crisp);
   return mask;
 }

@@ -113,7 +113,8 @@ class Font {
     std::size_t cluster = 0;  // the first character of its cluster
   };
   // The line as drawn, in visual order from left to right, and the pen's
-  // advance after it.
+  // advance after it. Marks beyond kMostMarksInARow on one character are
+  // left out, and clusters then count in the line without them.
   std::vector<PlacedGlyph> layout(std::u32string_view text, bool crisp, long long* advance = nullptr) const;
 
  private:
@@ -145,11 +146,15 @@ class Font {
   // The face that draws a cluster of a shaped line.
   const FaceHolder& faceForCluster(std::u32string_view cluster, std::string_view language) const;
   const FaceHolder* fallbackFace(const std::string& file, int index) const;
+  bool ownFaceHas(char32_t c) const;
   bool loadGlyph(const Glyph& g, bool crisp) const;
   Bitmap renderBitmap(const Glyph& g, bool crisp) const;
   // Adds the glyph's bitmap with its pen at (penX, baseline) to the mask.
   void blit(CoverageMask& mask, Glyph& g, long long penX, long long baseline, bool crisp) const;
   std::vector<PlacedGlyph> shapeLine(std::u32string_view text, bool crisp, long long* advance) const;
+  // The last line shaped, smoothed [0] and crisp [1], kept: a line is often
+  // measured and then drawn.
+  const std::vector<PlacedGlyph>& shapedLine(std::u32string_view text, bool crisp, long long* advance) const;
 
   std::unique_ptr<FaceHolder> face_;
   FontRequest request_;
@@ -160,7 +165,9 @@ class Font {
   // characters in a table, the others in a map.
   mutable std::array<std::array<std::optional<Glyph>, 256>, 2> glyphs_;
   mutable std::array<std::unordered_map<char32_t, Glyph>, 2> moreGlyphs_;
-  // Glyphs of shaped lines by face and index, smoothed [0] and crisp [1].
+  // Glyphs of shaped lines by face and index, smoothed [0] and crisp [1]:
+  // the own face's in a table, the fallbacks' in a map.
+  mutable std::array<std::vector<std::unique_ptr<Glyph>>, 2> ownIndexedGlyphs_;
   mutable std::array<std::unordered_map<std::uint64_t, Glyph>, 2> indexedGlyphs_;
   // Other fonts, opened for the characters this one lacks; the list is shared
   // with the resized copies of this font.
@@ -168,7 +175,19 @@ class Font {
   mutable std::unordered_map<std::string, std::unique_ptr<FaceHolder>> fallbackFaces_;
   mutable std::unordered_map<char32_t, const FaceHolder*> fallbackFor_;
   mutable std::unordered_map<std::u32string, const FaceHolder*> clusterFaces_;
+  // Whether the own face has each character of the first plane, asked once.
+  mutable std::vector<std::uint8_t> ownCoverage_;
   mutable std::unordered_map<int, std::shared_ptr<const Font>> resized_;
+  struct ShapedLine {
+    std::u32string text;
+    std::vector<PlacedGlyph> glyphs;
+    long long advance = 0;
+    bool made = false;
+  };
+  mutable std::array<ShapedLine, 2> lastShaped_;
+  // HarfBuzz's buffer, kept from one line to the next.
+  struct ShapingBuffer;
+  mutable std::unique_ptr<ShapingBuffer> shapingBuffer_;
   int faceIndex_ = 0;
   bool matchBold_ = false, matchItalic_ = false;
 };

@@ -44,10 +44,21 @@ hb_position_t GlyphWidth(hb_font_t*, void* data, hb_codepoint_t glyph, void*) {
   return static_cast<hb_position_t>(widths->font->glyphAdvance(*widths->face, glyph, widths->crisp) * 64);
 }
 
+void GlyphWidths(hb_font_t*, void* data, unsigned count, const hb_codepoint_t* glyphs, unsigned glyphStride,
+                 hb_position_t* advances, unsigned advanceStride, void*) {
+  const auto* widths = static_cast<const ShapingWidths*>(data);
+  for (unsigned i = 0; i < count; ++i) {
+    *advances = static_cast<hb_position_t>(widths->font->glyphAdvance(*widths->face, *glyphs, widths->crisp) * 64);
+    glyphs = reinterpret_cast<const hb_codepoint_t*>(reinterpret_cast<const char*>(glyphs) + glyphStride);
+    advances = reinterpret_cast<hb_position_t*>(reinterpret_cast<char*>(advances) + advanceStride);
+  }
+}
+
 hb_font_funcs_t* WidthFuncs() {
   static hb_font_funcs_t* funcs = [] {
     hb_font_funcs_t* f = hb_font_funcs_create();
     hb_font_funcs_set_glyph_h_advance_func(f, GlyphWidth, nullptr, nullptr);
+    hb_font_funcs_set_glyph_h_advances_func(f, GlyphWidths, nullptr, nullptr);
     hb_font_funcs_make_immutable(f);
     return f;
   }();

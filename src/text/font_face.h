@@ -53,6 +53,14 @@ struct Font::FaceHolder {
   hb_font_t* shapingFont(const Font& font, bool crisp) const;
 };
 
+struct Font::ShapingBuffer {
+  hb_buffer_t* buffer = hb_buffer_create();
+  ShapingBuffer() = default;
+  ShapingBuffer(const ShapingBuffer&) = delete;
+  ShapingBuffer& operator=(const ShapingBuffer&) = delete;
+  ~ShapingBuffer() { hb_buffer_destroy(buffer); }
+};
+
 // A position in 26.6 fixed point to the nearest pixel, halves upwards.
 inline long long RoundedPixels(long long v) { return v >= 0 ? (v + 32) / 64 : -((-v + 31) / 64); }
 

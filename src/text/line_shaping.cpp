@@ -25,9 +25,6 @@ struct Run {
   std::string_view language;
 };
 
-struct BufferDeleter {
-  void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
-};
 
 // Latin, Greek and Cyrillic are set without kerning or ligatures, as a line
 // of them alone always has been, so the same words look the same in any
@@ -76,9 +73,11 @@ void ToVisualOrder(std::vector<Run>& runs) {
 
 }  // namespace
 
-std::vector<Font::PlacedGlyph> Font::shapeLine(std::u32string_view text, bool crisp, long long* advance) const {
+std::vector<Font::PlacedGlyph> Font::shapeLine(std::u32string_view whole, bool crisp, long long* advance) const {
   std::vector<PlacedGlyph> out;
   if (advance != nullptr) *advance = 0;
+  std::u32string bounded;
+  const std::u32string_view text = WithoutExcessMarks(whole, bounded);
   if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX / 4)) return out;
   const std::vector<std::uint8_t> levels = BidiLevels(text);
   const std::vector<std::uint32_t> scripts = ResolvedScripts(text);
@@ -100,10 +99,10 @@ std::vector<Font::PlacedGlyph> Font::shapeLine(std::u32string_view text, bool cr
   }
   ToVisualOrder(runs);
 
-  const std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+  if (!shapingBuffer_) shapingBuffer_ = std::make_unique<ShapingBuffer>();
+  hb_buffer_t* b = shapingBuffer_->buffer;
   long long pen = 0;  // 26.6
   for (const Run& run : runs) {
-    hb_buffer_t* b = buffer.get();
     hb_buffer_clear_contents(b);
     // The whole line is the context, so letters join across fonts and runs.
     hb_buffer_add_utf32(b, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),

@@ -67,7 +67,10 @@ bool IsMark(char32_t c) {
   }
 }
 
-bool IsControl(char32_t c) { return hb_unicode_general_category(Unicode(), c) == HB_UNICODE_GENERAL_CATEGORY_CONTROL; }
+bool IsControl(char32_t c) {
+  if (c < 0x300) return c < 0x20 || (c >= 0x7F && c < 0xA0);
+  return hb_unicode_general_category(Unicode(), c) == HB_UNICODE_GENERAL_CATEGORY_CONTROL;
+}
 bool IsRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 bool IsSkinTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 bool IsTag(char32_t c) { return c >= 0xE0020 && c <= 0xE007F; }
@@ -75,6 +78,7 @@ bool IsSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE01
 
 // What joins a character to the one before it in the same cluster.
 bool Extends(char32_t c) {
+  if (c < 0x300) return false;
   return c == 0x200C || c == 0x200D || IsSelector(c) || IsSkinTone(c) || IsTag(c) || IsMark(c);
 }
 
@@ -106,6 +110,21 @@ bool NeedsShaping(std::u32string_view text) {
   for (const char32_t c : text)
     if (!InRanges(kPlainCharacters, c)) return true;
   return false;
+}
+
+std::u32string_view WithoutExcessMarks(std::u32string_view text, std::u32string& storage) {
+  std::size_t row = 0;
+  bool cut = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    row = IsMark(text[i]) ? row + 1 : 0;
+    if (row > kMostMarksInARow) {
+      if (!cut) storage.assign(text.substr(0, i));
+      cut = true;
+    } else if (cut) {
+      storage.push_back(text[i]);
+    }
+  }
+  return cut ? std::u32string_view(storage) : text;
 }
 
 bool IsDefaultIgnorable(char32_t c) {
@@ -150,6 +169,14 @@ bool PrefersEmoji(std::u32string_view cluster) {
 std::vector<std::uint8_t> BidiLevels(std::u32string_view text) {
   std::vector<std::uint8_t> out(text.size(), 0);
   if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX / 4)) return out;
+  // A line without right-to-left letters or directional controls is left to
+  // right throughout.
+  const bool anyRightToLeft = std::any_of(text.begin(), text.end(), [](char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+  });
+  if (!anyRightToLeft) return out;
   const auto n = static_cast<FriBidiStrIndex>(text.size());
   const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
   std::vector<FriBidiCharType> types(text.size());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,13 @@ bool NeedsShaping(std::u32string_view text);
 // each stay whole. A text is only ever cut, or drawn from another font, at
 // these places.
 std::vector<std::size_t> ClusterStarts(std::u32string_view text);
+
+// The most marks drawn on one character. Stacked higher, they leave any
+// line of a bar long before; shaping them costs more with every one.
+inline constexpr std::size_t kMostMarksInARow = 32;
+// The text with each row of more than kMostMarksInARow marks cut to that
+// many, in `storage` when anything is cut; otherwise the text itself.
+std::u32string_view WithoutExcessMarks(std::u32string_view text, std::u32string& storage);
 
 // Invisible characters that format text (joiners, selectors, directional
 // marks); no font needs a glyph for them.
