@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/codecs/image_encode.h"
 #include "model/effects.h"
@@ -51,6 +52,11 @@ struct BatchRowReport {
   std::size_t line = 0;  // its line in the data file
   std::string path;      // the file it was to be written to; empty before it had a name
   std::string fault;     // why it was not written; empty when it was
+  // For a row that was drawn, what had to give for its texts to be drawn
+  // (TextLayerNotes of the filled project): a text shrunk or cut to fit, a
+  // character the built-in font lacks. One line each: a control character
+  // in one is written as U+XXXX. The bar is written all the same.
+  std::vector<std::string> notes;
 };
 
 struct BatchEvents {

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "batch/row_filling.h"
 #include "image/codecs/image_encode.h"
+#include "render/text_placement.h"
 #include "render_tool.h"
 #include "scratch_folder.h"
+#include "storage/data_rows.h"
 #include "storage/project_file.h"
 
 namespace tsw {
@@ -52,6 +55,29 @@ std::string WritePicture(const ScratchFolder& folder, const std::string& name, i
   return path;
 }
 
+// What tsw-render says of row `row` of the data file once it drew it: a
+// line "tsw-render: DATA:LINE: note: ..." for each of the filled project's
+// TextLayerNotes, one line each, a control character written as U+XXXX.
+std::string NotesOn(const std::string& project, const std::string& data, std::size_t row) {
+  const DataTable table = ReadDataFile(data);
+  const ProjectReadResult read = ReadProjectFile(project, 96);
+  const RowFill fill = FillFromRow(read.project, table, row);
+  EXPECT_TRUE(fill.project) << fill.fault;
+  if (!fill.project) return {};
+  std::string said;
+  for (const std::string& note : TextLayerNotes(*fill.project)) {
+    said += "tsw-render: " + data + ":" + std::to_string(table.rows[row].line) + ": note: ";
+    for (const char c : note) {
+      const auto byte = static_cast<unsigned char>(c);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "U+%04X", byte);
+      said += byte < 0x20 || byte == 0x7F ? std::string(hex) : std::string(1, c);
+    }
+    said += "\n";
+  }
+  return said;
+}
+
 // Every file directly in `folder`, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -82,6 +108,10 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
     csv += "\"" + quotedName + "\"," + m.rank + "," + m.pic + "\r\n";
   }
   WriteFileBytes(folder / "guild.csv", csv);
+  // Characters the title's built-in font lacks are noted on their rows.
+  std::string notes;
+  for (std::size_t row = 0; row < members.size(); ++row) notes += NotesOn(project, folder / "guild.csv", row);
+  EXPECT_NE(notes.find(":3: note: layer \"Title\": the built-in font lacks \"Ł\""), std::string::npos) << notes;
 
   struct Run {
     const char* jobs;
@@ -100,7 +130,7 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
                                                (folder / "guild.csv") + " --output " + Quote(out + "/{name}.png") +
                                                " " + project);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");  // no progress line: stderr is no terminal
+    EXPECT_EQ(run.err, notes);  // and no progress line: stderr is no terminal
     EXPECT_EQ(FilesIn(out).size(), members.size());
     for (const Member& m : members) {
       SCOPED_TRACE(m.name);
@@ -138,7 +168,9 @@ TEST(TswRenderBatch, ValuesNeverLeadOutOfTheOutputFolder) {
   const ToolRun run = RenderTool(folder, "--format png --data " + (folder / "rows.json") + " --output " +
                                              Quote(out + "/{name}") + " " + project);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "tsw-render: " + (folder / "rows.json") + ":" + std::to_string(cases.size() + 2) +
+  std::string notes;
+  for (std::size_t row = 0; row < cases.size(); ++row) notes += NotesOn(project, folder / "rows.json", row);
+  EXPECT_EQ(run.err, notes + "tsw-render: " + (folder / "rows.json") + ":" + std::to_string(cases.size() + 2) +
                          ": the fields give an empty file or folder name\n");
   std::vector<std::string> expected;
   for (const Case& c : cases) expected.push_back(c.file);
@@ -168,13 +200,45 @@ TEST(TswRenderBatch, FaultyRowsAreReportedAndTheOthersWritten) {
                                              Quote(folder / "out/{name}.png") + " " + project);
   EXPECT_EQ(run.exitCode, 1);
   const std::string at = "tsw-render: " + (folder / "rows.csv") + ":";
-  EXPECT_EQ(run.err, at + "3: no value for the field \"pic\"\n" +
+  // The line break the built-in font lacks on line 7 is noted on one line.
+  const std::string eve = NotesOn(project, folder / "rows.csv", 5);
+  EXPECT_NE(eve.find("U+000A"), std::string::npos) << eve;
+  EXPECT_EQ(std::count(eve.begin(), eve.end(), '\n'), 1) << eve;
+  EXPECT_EQ(run.err, NotesOn(project, folder / "rows.csv", 0) + at + "3: no value for the field \"pic\"\n" +
                          at + "4: the picture \"missing.png\" cannot be read: " +
                          run.err.substr(run.err.find("read: ") + 6, run.err.find('\n', run.err.find("read: ")) -
                                                                        run.err.find("read: ") - 6) +
                          "\n" + at + "5: writes the same file as line 2: " + (folder / "out/Ada.png") + "\n" + at +
-                         "6: the row has 4 fields, the header names 3\n");
+                         "6: the row has 4 fields, the header names 3\n" + eve +
+                         NotesOn(project, folder / "rows.csv", 6));
   EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"Ada.png", "Eve_Two.png", "Fay.png"}));
+}
+
+// A text that had to give to be drawn (cut to its MaxWidth, characters the
+// built-in font lacks) is noted on its row, which is written all the same:
+// the exit code stays 0.
+TEST(TswRenderBatch, NotesOnTextsThatHadToGiveLeaveTheirRowsWritten) {
+  ScratchFolder folder;
+  const std::string plain = WriteGuildProject(folder);
+  std::string text = ReadFileText(plain);
+  const std::string builtin = "UseInternalFont = 1\r\n";
+  text.replace(text.find(builtin), builtin.size(), builtin + "MaxWidth = 60\r\n");
+  const std::string project = folder / "narrow.tsw";
+  WriteFileBytes(project, text);
+  const std::string pic = WritePicture(folder, "p.png", 10, {0, 0, 0, 255});
+  WriteFileBytes(folder / "rows.csv", "name,rank,pic\nAL,1," + pic + "\nA NAME FAR TOO LONG,2," + pic +
+                                          "\nŁUKASZ,3," + pic + "\n");
+  std::filesystem::create_directory(folder / "out");
+  const ToolRun run = RenderTool(folder, "--jobs 2 --data " + (folder / "rows.csv") + " --output " +
+                                             Quote(folder / "out/{rank}.png") + " " + project);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string cut = NotesOn(project, folder / "rows.csv", 1);
+  const std::string lacks = NotesOn(project, folder / "rows.csv", 2);
+  EXPECT_EQ(NotesOn(project, folder / "rows.csv", 0), "");
+  EXPECT_NE(cut.find(":3: note: layer \"Title\": the text \"A NAME FAR TOO LONG\" was cut"), std::string::npos) << cut;
+  EXPECT_NE(lacks.find(":4: note: layer \"Title\": the built-in font lacks \"Ł\""), std::string::npos) << lacks;
+  EXPECT_EQ(run.err, cut + lacks);
+  EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"1.png", "2.png", "3.png"}));
 }
 
 // Mistakes in the command, the project or the pattern are bad usage (2);

@@ -20,9 +20,10 @@ struct BatchRequest {
 
 // Renders `project` once for each row of the data file, its fields filled
 // from the row, and writes each bar where the output pattern, filled from
-// the same row, names (RenderRows). Reports each faulty row on stderr with
-// its line, once all are done, in the order of the rows. Returns the exit
-// code: 0 when every row was written, 1 when any failed or the data cannot
+// the same row, names (RenderRows). Reports on stderr, with its line, each
+// faulty row and each note on a drawn row ("FILE:LINE: note: ..."), once
+// all are done, in the order of the rows. Returns the exit code: 0 when
+// every row was written, notes or not, 1 when any failed or the data cannot
 // be read, 2 when the project or the pattern holds a malformed field.
 // Relative picture paths mean files in the current folder, as for one
 // render.
