@@ -102,10 +102,13 @@ const LayerBase* EditorController::moveLayer(std::optional<LayerId> id, int dx, 
 
 std::optional<LayerId> EditorController::layerAt(int x, int y) {
   const int frame = shownFrame_ < frameCount() ? shownFrame_ : 0;
-  if (hitMapRender_ != renderCount_ || hitMapFrame_ != frame) {
-    hitMap_ = LayerHitMap(project_, frame);
+  // The layer under the pointer in what the preview shows.
+  FilledFrame(frame);
+  if (hitMapRender_ != renderCount_ || hitMapFrame_ != frame || hitMapFill_ != fillCount_) {
+    hitMap_ = LayerHitMap(filled_ ? *filled_ : project_, frame);
     hitMapRender_ = renderCount_;
     hitMapFrame_ = frame;
+    hitMapFill_ = fillCount_;
   }
   return hitMap_.at(x, y);
 }
@@ -149,6 +152,44 @@ void EditorController::chooseBorderColor() {
     project_.BordersColor = *chosen;
     render();
   }
+}
+
+void EditorController::setPreviewFill(PreviewFill fill) {
+  fill_ = std::move(fill);
+  ++fillCount_;
+  filled_.reset();
+  filledFrames_.clear();
+  filledRender_ = -1;
+}
+
+const EditorController::RenderedFrame* EditorController::FilledFrame(int frame) {
+  if (!fill_) return nullptr;
+  if (filledRender_ != renderCount_) {
+    filled_ = fill_(project_);
+    // The render before carried out the project's flips on the catalogs:
+    // the filled copy, made since, has none pending.
+    if (filled_) AlignPendingFlips(*filled_, env_.catalogs);
+    filledFrames_.assign(filled_ ? static_cast<std::size_t>(AnimationFrameCount(*filled_)) : 0, {});
+    filledRender_ = renderCount_;
+  }
+  if (!filled_ || frame < 0 || static_cast<std::size_t>(frame) >= filledFrames_.size()) return nullptr;
+  RenderedFrame& kept = filledFrames_[static_cast<std::size_t>(frame)];
+  if (kept.userbar.empty()) {
+    RenderTargets targets;
+    RenderUserbar(*filled_, env_.catalogs, targets, frame);
+    kept = {std::move(targets.userbar), std::move(targets.preview)};
+  }
+  return &kept;
+}
+
+const Image& EditorController::shownUserbar(int frame) {
+  const RenderedFrame* filled = FilledFrame(frame);
+  return filled != nullptr ? filled->userbar : frameUserbar(frame);
+}
+
+const Image& EditorController::shownPreview(int frame) {
+  const RenderedFrame* filled = FilledFrame(frame);
+  return filled != nullptr ? filled->preview : framePreview(frame);
 }
 
 }  // namespace tsw

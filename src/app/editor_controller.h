@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -166,6 +167,18 @@ class EditorController {
   // The frame the preview shows, for finding layers under the pointer.
   void setShownFrame(int frame) { shownFrame_ = frame; }
   void setLayerMotion(std::optional<LayerId> id, const LayerMotion& motion);
+
+  // What the preview and the magnifier show may be the project as something
+  // fills it in (a row of template data), while the project keeps its own
+  // fields: `fill` makes that from the project again after every render;
+  // when it makes nothing, the project itself shows. Null shows the project
+  // itself again. Nothing else sees the filled project.
+  using PreviewFill = std::function<std::optional<Project>(const Project&)>;
+  void setPreviewFill(PreviewFill fill);
+  // Frame `frame` as the preview and the magnifier show it: of the filled
+  // project while there is one, else frameUserbar and framePreview.
+  const Image& shownUserbar(int frame);
+  const Image& shownPreview(int frame);
   // Asks for a file and writes the animation as GIF or APNG.
   void exportAnimation();
 
@@ -195,6 +208,7 @@ class EditorController {
   LayerHitMap hitMap_;
   int hitMapRender_ = -1;  // the render the hit map was made for
   int hitMapFrame_ = 0;    // and the frame
+  int hitMapFill_ = 0;     // and the fill
   int shownFrame_ = 0;
   // Frames after the first, as the last render left the project; a frame
   // not rendered yet has an empty userbar.
@@ -204,6 +218,14 @@ class EditorController {
   std::vector<RenderedFrame> frames_;
   int framesRender_ = -1;
   const RenderedFrame* Frame(int frame);
+  // The frames of the filled project, made when first asked for after a
+  // render or a new fill; none when nothing is filled in.
+  PreviewFill fill_;
+  std::optional<Project> filled_;
+  std::vector<RenderedFrame> filledFrames_;
+  int filledRender_ = -1;
+  int fillCount_ = 0;  // counts the fills set
+  const RenderedFrame* FilledFrame(int frame);
 };
 
 }  // namespace tsw

@@ -22,6 +22,7 @@
 #include "app/layers_page.h"
 #include "app/magnifier_window.h"
 #include "app/preview_label.h"
+#include "app/template_data_window.h"
 #include "app/text_style_window.h"
 #include "dialogs/image_layer_dialog.h"
 #include "dialogs/text_layer_dialog.h"
@@ -206,7 +207,7 @@ void MainWindow::ToggleMagnifier() {
     magnifier_->close();
     return;
   }
-  magnifier_->showUserbar(controller_.frameUserbar(shownFrame_));
+  magnifier_->showUserbar(controller_.shownUserbar(shownFrame_));
   magnifier_->open();
 }
 
@@ -257,6 +258,28 @@ void MainWindow::ShowTextStyle() {
   textStyleWindow_->showLayer(id ? FindLayer(std::as_const(controller_.project()), *id) : ConstLayerRef{});
 }
 
+void MainWindow::OpenTemplateDataWindow() {
+  if (templateDataWindow_ == nullptr) {
+    templateDataWindow_ = new TemplateDataWindow(this, *env().ui, env().data.DataFolder, [this] {
+      return BatchSource{WithOwnFonts(controller_.project()), env().catalogs};
+    });
+    // The window's keys work there too: undo, redo, F2, F3.
+    templateDataWindow_->addActions(actions());
+    connect(templateDataWindow_, &TemplateDataWindow::rowChanged, this, [this] { ShowTemplateRow(); });
+  }
+  templateDataWindow_->open();
+}
+
+void MainWindow::ShowTemplateRow() {
+  if (templateDataWindow_ != nullptr && templateDataWindow_->selectedRow()) {
+    TemplateDataWindow* window = templateDataWindow_;
+    controller_.setPreviewFill([window](const Project& project) { return window->filledProject(project); });
+  } else {
+    controller_.setPreviewFill(nullptr);
+  }
+  ShowFrame();
+}
+
 void MainWindow::CentreSelectedLayer(bool horizontally) {
   ++typingSession_;  // a step of its own, also while a field has the focus
   if (const LayerBase* layer = controller_.centreLayer(layersPage_->selectedLayer(), horizontally)) {
@@ -291,8 +314,8 @@ void MainWindow::UpdatePlayer() {
 }
 
 void MainWindow::ShowFrame() {
-  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(controller_.framePreview(shownFrame_))));
-  if (magnifier_ != nullptr && magnifier_->isVisible()) magnifier_->showUserbar(controller_.frameUserbar(shownFrame_));
+  previewView_->setPixmap(QPixmap::fromImage(ToOpaqueQImage(controller_.shownPreview(shownFrame_))));
+  if (magnifier_ != nullptr && magnifier_->isVisible()) magnifier_->showUserbar(controller_.shownUserbar(shownFrame_));
 }
 
 void MainWindow::NextFrame() {

@@ -21,6 +21,7 @@ class LayersPage;
 class LayerDrag;
 class MagnifierWindow;
 class PreviewLabel;
+class TemplateDataWindow;
 class TextStyleWindow;
 
 // The program's one window: it puts together the settings panel with its
@@ -62,6 +63,9 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   TextStyleWindow* textStyleWindow() const { return textStyleWindow_; }
   // Centres the selected layer on the bar by what it draws: one step.
   void CentreSelectedLayer(bool horizontally);
+  // Opens the template data window, or brings it to the front.
+  void OpenTemplateDataWindow();
+  TemplateDataWindow* templateDataWindow() const { return templateDataWindow_; }
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.
@@ -90,6 +94,9 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void ChooseShineColor();
   // The selected layer in the text style window, when it is made.
   void ShowTextStyle();
+  // The preview and the magnifier show the project as the template data
+  // window's selected row fills it in, or the project itself.
+  void ShowTemplateRow();
 
   // The view the controller works through.
   void applyControlsTo(Project& project) override;
@@ -135,6 +142,7 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   MagnifierWindow* magnifier_ = nullptr;  // made when first opened
   ExportWindow* exportWindow_ = nullptr;  // made when first opened
   TextStyleWindow* textStyleWindow_ = nullptr;  // made when first opened
+  TemplateDataWindow* templateDataWindow_ = nullptr;  // made when first opened
   LayerDrag* magnifierDrag_ = nullptr;
   QList<QAbstractSlider*> sliders_;  // every slider of the pages
   bool quitFlag_ = false;

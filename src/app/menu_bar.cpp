@@ -59,10 +59,12 @@ void MainWindow::BuildMenuBar() {
   QMenu* settings = bar->addMenu(tr("Settings"));
   connect(Item(settings, tr("Preferences"), kIconPreferences), &QAction::triggered, this,
           [this] { PreferencesCommand(); });
-  // The selected layer's style and place; the same commands are on the
-  // layer list's context menu.
+  // The selected layer's style and place, the same commands as on the
+  // layer list's context menu; beside the style, the rows of data that fill
+  // the project's fields.
   settings->addSeparator();
   connect(Item(settings, tr("Text style…")), &QAction::triggered, this, [this] { OpenTextStyleWindow(); });
+  connect(Item(settings, tr("Template data…")), &QAction::triggered, this, [this] { OpenTemplateDataWindow(); });
   connect(Item(settings, tr("Centre horizontally")), &QAction::triggered, this,
           [this] { CentreSelectedLayer(true); });
   connect(Item(settings, tr("Centre vertically")), &QAction::triggered, this, [this] { CentreSelectedLayer(false); });

@@ -132,6 +132,16 @@ std::optional<BatchOutput> BatchOutputForName(const std::string& name) {
   return output;
 }
 
+std::string PatternError(const std::string& pattern) { return ParseTemplate(pattern).error; }
+
+std::optional<std::string> PatternFolder(const std::string& pattern) {
+  const TemplateParse parse = ParseTemplate(std::filesystem::path(pattern).parent_path().string());
+  if (!parse.error.empty() || HasFields(parse.pieces)) return std::nullopt;
+  std::string folder;
+  for (const TemplatePiece& piece : parse.pieces) folder += piece.text;
+  return folder;
+}
+
 Project WithOwnFonts(const Project& project) {
   Project own = project;
   for (TextLayer& layer : own.TextLayers)

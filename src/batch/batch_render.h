@@ -30,6 +30,15 @@ struct BatchOutput {
 // animated one, in either letter case; nothing for any other name.
 std::optional<BatchOutput> BatchOutputForName(const std::string& name);
 
+// Why the output pattern is malformed ("{" never closed...); empty when it
+// is well formed.
+std::string PatternError(const std::string& pattern);
+
+// The folder a pattern's files go to when no field helps name it, which
+// must then exist; nothing when a field does, or the folder part is
+// malformed. "bars/{name}.png" gives "bars".
+std::optional<std::string> PatternFolder(const std::string& pattern);
+
 struct BatchSettings {
   std::string outputPattern;  // as given: "bars/{name}.png"
   std::string startFolder;    // what a relative pattern is relative to

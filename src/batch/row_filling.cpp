@@ -1,5 +1,7 @@
 #include "batch/row_filling.h"
 
+#include "model/template_fields.h"
+
 namespace tsw {
 namespace {
 
@@ -31,12 +33,12 @@ std::string RowFault(const DataRow& row, const FieldColumns& columns) {
   return {};
 }
 
-std::string FillProjectFromRow(Project& project, const ProjectTemplate& slots, const DataRow& row,
+std::string FillProjectFromRow(Project& project, const ProjectTemplate& places, const DataRow& row,
                                const FieldColumns& columns, const PictureSource& pictures) {
-  FillProject(project, slots, [&](const std::string& field) {
+  FillProject(project, places, [&](const std::string& field) {
     return std::optional<std::string>(row.values[columns.column.at(field)].text);
   });
-  for (const ProjectTemplate::Slot& slot : slots.slots) {
+  for (const ProjectTemplate::Slot& slot : places.slots) {
     if (!slot.image) continue;
     ImageLayer& layer = project.ImageLayers[slot.layer];
     SharedImageResult picture = pictures(layer.ImagePath);

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "model/project.h"
-#include "model/template_fields.h"
 #include "storage/data_rows.h"
 #include "storage/shared_images.h"
 
 namespace tsw {
+
+// Not included here: the editor's windows include this header, and Qt's
+// keyword macros would spoil model/template_fields.h.
+struct ProjectTemplate;
 
 // How a row of a data table fills a project's fields: the same for every bar
 // of a batch and for the editor's preview of one row.
@@ -34,11 +37,11 @@ std::string RowFault(const DataRow& row, const FieldColumns& columns);
 // The pictures that filled paths name, as LoadSharedImageFile reads them.
 using PictureSource = std::function<SharedImageResult(const std::string& path)>;
 
-// Gives the project's slots the values of a row that RowFault passed, and
-// each image layer whose path holds a field the picture its filled path
-// names. Why a picture cannot be read; empty when all is filled. Relative
-// paths mean files in the current folder.
-std::string FillProjectFromRow(Project& project, const ProjectTemplate& slots, const DataRow& row,
+// Gives the project's places for fields (FindProjectFields) the values of
+// a row that RowFault passed, and each image layer whose path holds a field
+// the picture its filled path names. Why a picture cannot be read; empty
+// when all is filled. Relative paths mean files in the current folder.
+std::string FillProjectFromRow(Project& project, const ProjectTemplate& places, const DataRow& row,
                                const FieldColumns& columns, const PictureSource& pictures);
 
 // All of that for row `row` of `table`: the project filled as the batch

@@ -40,7 +40,8 @@ class MenuBarTest : public EditorTest {
 TEST_F(MenuBarTest, MenusReadAsTheyShouldWithAnEmptyRecentList) {
   EXPECT_EQ(MenuCaptions("File"), kFileMenuWithoutRecent);
   EXPECT_EQ(MenuCaptions("Settings"),
-            QStringList({"Preferences", "-", "Text style…", "Centre horizontally", "Centre vertically"}));
+            QStringList({"Preferences", "-", "Text style…", "Template data…", "Centre horizontally",
+                         "Centre vertically"}));
   const QStringList help = MenuCaptions("Help");
   ASSERT_EQ(help.size(), 5);
   EXPECT_EQ(help[0], "Contents\tF1");

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/template_data_window.h"
 #include "app/text_style_window.h"
 #include "crash_report/crash_window.h"
 #include "dialogs/about_window.h"
@@ -178,6 +179,11 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
   MenuItem("«Settings»", "«Text style…»")->trigger();
   ASSERT_NE(window->textStyleWindow(), nullptr);
   const ShownTexts textStyle(window->textStyleWindow());
+  MenuItem("«Settings»", "«Template data…»")->trigger();
+  ASSERT_NE(window->templateDataWindow(), nullptr);
+  const ShownTexts templateData(window->templateDataWindow());
+  RenderAllDialog renderAll(window.get(), ui, "/home/me/bars/{name}.png");
+  const ShownTexts renderAllTexts(&renderAll, {renderAll.patternField});
 
   struct Case {
     const char* what;
@@ -215,6 +221,10 @@ TEST_F(TranslatedTexts, MainWindowMenusPagesAndLayerDialogs) {
        textStyle,
        {"«Text style»", "«Outline»", "«None»", "«1 px»", "«Draw a shadow under the text»", "«Colour…»",
         "«Centre vertically»"}},
+      {"template data window",
+       templateData,
+       {"«Template data»", "«Open…»", "«No data file»", "«Render all…»", "«Writes a bar for each row»", "«Cancel»"}},
+      {"render all dialog", renderAllTexts, {"«Render all»", "«Browse…»", "«Render»", "«Cancel»"}},
       {"image layer dialog",
        imageDialog,
        {"«Add image layer»", "«Browse»", "«Flip image around the Y axis»", "«Cancel»", "«Accept»"}},
