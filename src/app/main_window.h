@@ -62,6 +62,8 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   TextStyleWindow* textStyleWindow() const { return textStyleWindow_; }
   // Centres the selected layer on the bar by what it draws: one step.
   void CentreSelectedLayer(bool horizontally);
+  // Aligns the selected text, which keeps its place on the bar: one step.
+  void AlignSelectedText(int align);
 
   // Copies the values that live in controls into the project, renders the
   // userbar and the preview, and shows the preview.
@@ -90,6 +92,9 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void ChooseShineColor();
   // The selected layer in the text style window, when it is made.
   void ShowTextStyle();
+  // While the text style window is open, the limits of the selected text's
+  // MaxWidth over the preview and the magnifier.
+  void ShowFitLimits();
 
   // The view the controller works through.
   void applyControlsTo(Project& project) override;
