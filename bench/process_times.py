@@ -22,7 +22,9 @@
   process_times.py batch BIN [ROWS]    one tsw-render --data run making ROWS
                                        (1000) classic bars with two fields as
                                        PNG, beside ImageMagick's CPU per bar
-                                       times ROWS: CPU, wall time, peak memory
+                                       times ROWS: CPU, wall time, peak memory;
+                                       then the same with the name in a system
+                                       font, centred and fitted to 120 pixels
 
 BIN is the folder holding the programs (e.g. build/bin). versus and batch run
 Debian's ImageMagick (/usr/bin/convert, package imagemagick) and give
@@ -202,23 +204,38 @@ def measure_batch(bin_dir, rows):
     if "--data" not in usage:
         print(f"skipped: {render} has no --data option (it renders one bar per run)")
         return
+    for variant in ("plain", "centred and fitted"):
+        batch_run(render, rows, variant)
+
+
+def batch_run(render, rows, variant):
     out = tempfile.mkdtemp(prefix="tsw-batch-")
     try:
         with open(os.path.join(ROOT, "examples", "classic.tsw"), encoding="latin-1") as source:
             text = source.read()
-        text = text.replace("TextContent = TANDREL STRIPEWRIGHT", "TextContent = {name}")
+        name_keys = "TextContent = {name}"
+        if variant != "plain":
+            # The name in a system font, centred at the bar's middle and
+            # fitted to 120 pixels.
+            name_keys += "\r\nAlign = 1\r\nMaxWidth = 120"
+            group = text.index("TextContent = TANDREL STRIPEWRIGHT")
+            text = text[:group] + text[group:].replace("UseInternalFont = 1", "UseInternalFont = 0", 1).replace(
+                "UseCustomFont = 0", "UseCustomFont = 1", 1)
+        text = text.replace("TextContent = TANDREL STRIPEWRIGHT", name_keys)
         text = text.replace("TextContent = v2.1", "TextContent = {rank}")
         project = os.path.join(out, "bar.tsw")
-        with open(project, "w", encoding="latin-1") as bar:
+        with open(project, "w", encoding="latin-1", newline="") as bar:
             bar.write(text)
         data = os.path.join(out, "rows.csv")
+        long_name = "Maximilian Longname of the Night"
         with open(data, "w") as table:
             table.write("name,rank\n")
             for i in range(rows):
-                table.write(f"MEMBER {i:04d},#{rows - i}\n")
+                name = f"MEMBER {i:04d}" if variant == "plain" else f"{long_name[:2 + i % 31].strip()} {i}"
+                table.write(f"{name},#{rows - i}\n")
         os.makedirs(os.path.join(out, "bars"))
         env = dict(os.environ, XDG_CACHE_HOME=os.path.join(out, "cache"))
-        argv = [render, "--data", data, "--output", os.path.join(out, "bars", "{name}.png"), project]
+        argv = [render, "--data", data, "--output", os.path.join(out, "bars", "{rank}.png"), project]
         run_once(argv, env)  # warm the page cache and the font names
         cpu, wall = run_once(argv, env)
         peak = peak_kb(argv, env)
@@ -226,7 +243,7 @@ def measure_batch(bin_dir, rows):
         magick = imagemagick_bar(os.path.join(out, "magick.png"))
         run_once(magick)
         im_cpu = statistics.median(run_once(magick)[0] for _ in range(20))
-        print(f"tsw-render --data, {written} bars as PNG, one process: CPU {cpu:.2f} s "
+        print(f"tsw-render --data ({variant}), {written} bars as PNG, one process: CPU {cpu:.2f} s "
               f"({cpu / rows * 1000:.2f} ms a bar), wall {wall:.2f} s on {os.cpu_count()} processors "
               f"(goal 2 s: {'met' if wall <= 2 else 'not met'}), peak {peak} KB")
         print(f"ImageMagick, one convert per bar: {im_cpu * 1000:.2f} ms a bar, {im_cpu * rows:.2f} s CPU "

@@ -8,6 +8,7 @@ packages=(
   libpng-dev zlib1g-dev libzopfli-dev libjpeg-dev libgif-dev libopenjp2-7-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
   fonts-dejavu-core fonts-liberation fonts-wine fonts-noto-cjk fonts-noto-color-emoji
+  fonts-lohit-deva fonts-tlwg-garuda-ttf
   fonts-unifont xfonts-unifont
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libdw-dev

@@ -10,6 +10,7 @@
 #include "render/embedded_images.h"
 #include "render/gradient.h"
 #include "render/styled_text.h"
+#include "render/text_placement.h"
 
 namespace tsw {
 namespace {
@@ -40,13 +41,15 @@ void DrawScanlines(DrawingContext& dc, const EffectDefinition& entry, const Effe
 }
 
 void DrawTextLayer(DrawingContext& dc, const TextLayer& layer) {
+  if (layer.UseInternalFont != 1 && layer.UseCustomFont != 1) return;
+  const TextPlacement place = PlaceTextLayer(layer);
   if (layer.UseInternalFont == 1) {
-    DrawBuiltinText(dc, layer.PosX, layer.PosY, layer.TextContent, layer.Transparency, RedOf(layer.TextColor),
+    DrawBuiltinText(dc, place.x, place.y, place.text, layer.Transparency, RedOf(layer.TextColor),
                     GreenOf(layer.TextColor), BlueOf(layer.TextColor));
-  } else if (layer.UseCustomFont == 1) {
-    SetFont(dc, layer.LoadedFont.get());
+  } else {
+    SetFont(dc, place.font.get());
     const int alpha = 255 - std::clamp(layer.Transparency, 0, 255);
-    DrawStyledText(dc, layer.PosX, layer.PosY, Utf8ToUnicode(LayerText(layer)),
+    DrawStyledText(dc, place.x, place.y, Utf8ToUnicode(place.text),
                    (layer.TextColor & 0xFFFFFFu) | (static_cast<RgbColor>(alpha) << 24), layer.Style);
   }
 }

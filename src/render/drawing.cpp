@@ -118,10 +118,10 @@ void DrawText(DrawingContext& dc, int x, int y, std::u32string_view text, RgbCol
   const Font* font = dc.font();
   if (target.empty() || font == nullptr || text.empty() || AlphaOf(color) == 0) return;
   // Only the part of the text that lands on the target is rasterised.
-  BlendCoverage(target, font->rasterize(text, x, y, target.width, target.height, crisp), 0, 0, color);
+  BlendCoverage(target, font->rasterize(text, x, y, target.width, target.height, crisp), 0, 0, color, true);
 }
 
-void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbColor color) {
+void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbColor color, bool glyphColors) {
   const unsigned alpha = AlphaOf(color);
   if (alpha == 0 || target.empty()) return;
   // The part of the mask's ink box that lands on the target.
@@ -139,16 +139,21 @@ void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbCol
   // at full opacity (which leaves the alpha as it is); the blank stretches
   // between runs are skipped eight coverage values at a time.
   const std::uint8_t r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
+  const bool colored = glyphColors && !mask.colors.empty();
   std::vector<Pixel> run(static_cast<std::size_t>(right - left));
   for (int row = top; row < bottom; ++row) {
     const std::uint8_t* coverage = mask.row(row);
+    const GlyphColor* own = colored ? mask.colors.data() + static_cast<std::size_t>(row) * mask.width : nullptr;
     Pixel* dst = target.row(row + y);
     for (int i = left; i < right;) {
       while (i + 8 <= right && BlankEight(coverage + i)) i += 8;
       while (i < right && coverage[i] == 0) ++i;
       int end = i;
       while (end < right && !(end + 8 <= right && BlankEight(coverage + end))) {
-        run[static_cast<std::size_t>(end - i)] = Pixel{r, g, b, s[coverage[end]]};
+        if (own != nullptr && own[end].a == 255)
+          run[static_cast<std::size_t>(end - i)] = Pixel{own[end].r, own[end].g, own[end].b, s[coverage[end]]};
+        else
+          run[static_cast<std::size_t>(end - i)] = Pixel{r, g, b, s[coverage[end]]};
         ++end;
       }
       BlendSpan(dst + (x + i), target.hasAlpha(), run.data(), end - i, 255, 0, true);

@@ -49,11 +49,13 @@ void DrawTinted(DrawingContext& dc, const Image& image, int x, int y, RgbColor t
 
 void SetFont(DrawingContext& dc, const Font* font);
 // Blend mode only: the text in the context's font, with (x, y) the top-left of
-// its cell; coverage times the colour's alpha (bits 24-31) is blended. Crisp
-// text is drawn without smoothing.
+// its cell; coverage times the colour's alpha (bits 24-31) is blended, colour
+// glyphs in their own colours. Crisp text is drawn without smoothing.
 void DrawText(DrawingContext& dc, int x, int y, std::u32string_view text, RgbColor color, bool crisp = false);
 // Blends the colour over the target with the mask's coverage times the
-// colour's alpha, the mask's (0, 0) at the target's (x, y).
-void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbColor color);
+// colour's alpha, the mask's (0, 0) at the target's (x, y). With
+// `glyphColors`, the pixels of colour glyphs (emoji) take their own colours
+// instead, at the same alpha.
+void BlendCoverage(Image& target, const CoverageMask& mask, int x, int y, RgbColor color, bool glyphColors = false);
 
 }  // namespace tsw

@@ -25,12 +25,20 @@ struct Canvas {
   int before = 0, above = 0, width = 0, height = 0;
 };
 
+// A text aligned to the centre or the right reaches left of its position by
+// up to half or all of its width.
+int AlignedReach(const TextLayer& layer, long long span) {
+  const long long reach = layer.Align == kAlignRight ? span : layer.Align == kAlignCentre ? (span + 1) / 2 : 0;
+  return static_cast<int>(std::min<long long>(reach, kMaxInkCanvasWidth / 2));
+}
+
 Canvas TextCanvas(const TextLayer& layer) {
   if (layer.UseInternalFont == 1) {
     // Each character is one cell at most.
     const long long cells = static_cast<long long>(layer.TextContent.size()) + 1;
-    return {kGlyphCellWidth, kGlyphCellHeight,
-            ClampedSum(cells * kGlyphCellWidth + 2LL * kGlyphCellWidth, kMaxInkCanvasWidth),
+    const int reach = AlignedReach(layer, cells * kGlyphCellWidth);
+    return {kGlyphCellWidth + reach, kGlyphCellHeight,
+            ClampedSum(cells * kGlyphCellWidth + 2LL * kGlyphCellWidth + reach, kMaxInkCanvasWidth),
             ClampedSum(3LL * kGlyphCellHeight, kMaxInkCanvasHeight)};
   }
   if (layer.UseCustomFont != 1 || !layer.LoadedFont) return {};
@@ -39,7 +47,8 @@ Canvas TextCanvas(const TextLayer& layer) {
   const long long em = std::max(layer.LoadedFont->pixelHeight(), 1);
   const long long characters = static_cast<long long>(Utf8ToUnicode(LayerText(layer)).size());
   const long long margin = em + kTextMargin;
-  const int before = static_cast<int>(std::min<long long>(margin, kMaxInkCanvasWidth / 4));
+  const int reach = AlignedReach(layer, characters * 2 * em);
+  const int before = static_cast<int>(std::min<long long>(margin, kMaxInkCanvasWidth / 4)) + reach;
   const int above = static_cast<int>(std::min<long long>(margin, kMaxInkCanvasHeight / 4));
   return {before, above, ClampedSum(characters * 2 * em + before + margin, kMaxInkCanvasWidth),
           ClampedSum(2 * em + above + margin, kMaxInkCanvasHeight)};

@@ -66,7 +66,7 @@ void DrawStyledText(DrawingContext& dc, int x, int y, std::u32string_view text, 
     BlendCoverage(target, ring, shadowX - margin, shadowY - margin, WithAlpha(style.ShadowColor, (alpha * opacity + 127) / 255));
   }
   if (outline > 0) BlendCoverage(target, ring, -margin, -margin, WithAlpha(style.OutlineColor, alpha));
-  BlendCoverage(target, glyphs, -margin, -margin, color);
+  BlendCoverage(target, glyphs, -margin, -margin, color, true);
 }
 
 }  // namespace tsw

@@ -18,9 +18,12 @@ FamilyName SplitFoundryTag(const std::string& name) {
   return {name, {}};
 }
 
-FcPattern* FontPattern(const FontRequest& request, const FamilyName& name, bool withFoundry) {
+FcPattern* FontPattern(const FontRequest& request, const FamilyName& name, bool withFoundry,
+                       std::string_view language) {
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return nullptr;
+  if (!language.empty())
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(std::string(language).c_str()));
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.family.c_str()));
   if (withFoundry) FcPatternAddString(pattern, FC_FOUNDRY, reinterpret_cast<const FcChar8*>(name.foundry.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, (request.style & kFontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

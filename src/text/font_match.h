@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "text/font.h"
 
@@ -20,8 +21,9 @@ FamilyName SplitFoundryTag(const std::string& name);
 // The pattern fontconfig matches and sorts fonts by for the request's style
 // and `name` (with its foundry when `withFoundry`), its configuration's
 // substitutions made; the caller destroys it. Null when fontconfig cannot
-// make one.
-FcPattern* FontPattern(const FontRequest& request, const FamilyName& name, bool withFoundry);
+// make one. With a language ("ja"), fonts made for it rank first.
+FcPattern* FontPattern(const FontRequest& request, const FamilyName& name, bool withFoundry,
+                       std::string_view language = {});
 
 // The font file fontconfig chooses for a request, and whether that face is
 // bold or italic of its own.

@@ -245,6 +245,17 @@ INSTANTIATE_TEST_SUITE_P(, ReferenceRender,
                                            // text gone, the star at its largest.
                                            ReferenceCase{"arcade", [] { return Example("arcade.tsw"); }, {0, 5, 7}},
                                            ReferenceCase{"heavy", HeavyProject},
+                                           // Latin, Greek and Cyrillic system-font text in
+                                           // many fonts, sizes and styles, as it was drawn
+                                           // before lines were shaped.
+                                           ReferenceCase{"plain-text-0", [] { return Example("plain-text-0.tsw"); }},
+                                           ReferenceCase{"plain-text-1", [] { return Example("plain-text-1.tsw"); }},
+                                           ReferenceCase{"plain-text-2", [] { return Example("plain-text-2.tsw"); }},
+                                           ReferenceCase{"plain-text-3", [] { return Example("plain-text-3.tsw"); }},
+                                           ReferenceCase{"plain-text-4", [] { return Example("plain-text-4.tsw"); }},
+                                           ReferenceCase{"plain-text-5", [] { return Example("plain-text-5.tsw"); }},
+                                           ReferenceCase{"plain-text-6", [] { return Example("plain-text-6.tsw"); }},
+                                           ReferenceCase{"plain-text-7", [] { return Example("plain-text-7.tsw"); }},
                                            ReferenceCase{"heavy-no-gradient", HeavyProjectWithoutGradient}),
                          CaseName);
 
