@@ -1,6 +1,7 @@
 #include "render/text_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "base/text_encoding.h"
@@ -163,6 +164,13 @@ TextPlacement PlaceTextLayer(const TextLayer& layer) {
       FitBuiltinText(layer, p, box);
     else
       FitSystemText(layer, p, box, !measureWhole);
+  }
+  if (p.shrunk) {
+    // A smaller text keeps the middle of its capitals where the layer's own
+    // size has it (about 0.35 em above the baseline), so it stays on the
+    // line of the bar it was placed on.
+    const int ownAscent = layer.LoadedFont->ascent(), ascent = p.font->ascent();
+    p.y += ownAscent - ascent - static_cast<int>(std::lround(0.35 * (p.ownPixelHeight - p.pixelHeight)));
   }
   if (layer.Align != kAlignLeft && !box.empty()) {
     const int left = layer.Align == kAlignCentre ? layer.PosX + CentredStart(box.width, 0) : layer.PosX - box.width;
