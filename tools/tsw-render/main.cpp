@@ -1,7 +1,7 @@
 // tsw-render: opens a project file exactly as the editor does and writes the
 // userbar (or the preview) as PNG, JPEG or BMP, or an animated userbar as GIF
 // or APNG, without any window; with --data, one bar for each row of a data
-// file (batch_render.h).
+// file (batch_command.h).
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,14 +11,14 @@
 
 #include "base/ascii_case.h"
 #include "base/atomic_write.h"
-#include "batch_render.h"
+#include "batch/scale_to_fit.h"
+#include "batch_command.h"
 #include "image/codecs/image_encode.h"
 #include "text/font_match_cache.h"
 #include "model/project.h"
 #include "render/animation_export.h"
 #include "render/animation_frames.h"
 #include "render/compositor.h"
-#include "scale_to_fit.h"
 #include "storage/effect_catalogs.h"
 #include "storage/project_file.h"
 #include "system/program_folder.h"

@@ -1,4 +1,4 @@
-#include "scale_to_fit.h"
+#include "batch/scale_to_fit.h"
 
 #include <algorithm>
 #include <cstdint>
