@@ -20,6 +20,7 @@
 #include "model/template_fields.h"
 #include "render/animation_frames.h"
 #include "render/compositor.h"
+#include "render/text_placement.h"
 #include "storage/shared_images.h"
 
 namespace tsw {
@@ -146,10 +147,11 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
   if (!columns.error.empty()) return stop(BatchStop::Data, columns.error);
 
   std::mutex reporting;
-  const auto report = [&](std::size_t r, std::string path, std::string fault) {
+  const auto report = [&](std::size_t r, std::string path, std::string fault,
+                          std::vector<std::string> notes = {}) {
     std::lock_guard lock(reporting);
     ++(fault.empty() ? result.written : result.faulty);
-    if (events.row) events.row({r, table.rows[r].line, std::move(path), std::move(fault)});
+    if (events.row) events.row({r, table.rows[r].line, std::move(path), std::move(fault), std::move(notes)});
   };
 
   // Checked in the order of the rows, so that of two rows naming the same
@@ -203,7 +205,9 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
       const Job& job = jobs[j];
       Project filled = worker.project;
       std::string fault = FillProjectFromRow(filled, slots, table.rows[job.row], columns, shelf);
+      std::vector<std::string> notes;
       if (fault.empty()) {
+        notes = TextLayerNotes(filled);
         AlignPendingFlips(filled, worker.catalogs);
         const std::vector<std::uint8_t> bytes = Encode(worker, filled, settings.output);
         if (bytes.empty())
@@ -211,7 +215,8 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
         else if (!WriteFileAtomicallyUnsynced(job.path, bytes))
           fault = "cannot save " + job.path;
       }
-      report(job.row, job.path, std::move(fault));
+      if (!fault.empty()) notes.clear();
+      report(job.row, job.path, std::move(fault), std::move(notes));
     }
   };
   std::vector<std::thread> running;

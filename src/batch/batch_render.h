@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/codecs/image_encode.h"
 #include "model/effects.h"
@@ -51,6 +52,9 @@ struct BatchRowReport {
   std::size_t line = 0;  // its line in the data file
   std::string path;      // the file it was to be written to; empty before it had a name
   std::string fault;     // why it was not written; empty when it was
+  // What a user may want to know of a written bar: a text drawn smaller or
+  // cut to fit, characters the built-in font lacks (TextLayerNotes).
+  std::vector<std::string> notes;
 };
 
 struct BatchEvents {

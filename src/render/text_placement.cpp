@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "base/text_encoding.h"
@@ -138,6 +139,17 @@ void FitBuiltinText(const TextLayer& layer, TextPlacement& p, InkBox& box) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A character as a note shows it: quoted, or as its code when it is an
+// invisible control character (a tab, a line break).
+std::string Shown(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+  }
+  return Quoted(UnicodeToUtf8(std::u32string(1, c)));
+}
+
 }  // namespace
 
 TextPlacement PlaceTextLayer(const TextLayer& layer) {
@@ -191,7 +203,7 @@ std::vector<std::string> TextLayerNotes(const Project& project) {
       std::string lacks[2];  // drawn as "Z", drawn as "?"
       for (const BuiltinFontGap& gap : BuiltinFontGaps(LayerText(layer))) {
         std::string& list = lacks[gap.drawnAs == 'Z' ? 0 : 1];
-        list += (list.empty() ? "" : ", ") + Quoted(UnicodeToUtf8(std::u32string(1, gap.character)));
+        list += (list.empty() ? "" : ", ") + Shown(gap.character);
       }
       std::string said;
       if (!lacks[0].empty()) said = lacks[0] + " (drawn as \"Z\")";

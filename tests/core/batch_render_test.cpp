@@ -100,7 +100,11 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
                                                (folder / "guild.csv") + " --output " + Quote(out + "/{name}.png") +
                                                " " + project);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");  // no progress line: stderr is no terminal
+    // No progress line (stderr is no terminal), only the notes of names the
+    // built-in font lacks letters of.
+    for (std::size_t from = 0, to; (to = run.err.find('\n', from)) != std::string::npos; from = to + 1)
+      EXPECT_NE(run.err.substr(from, to - from).find(": note: layer \"Title\": the built-in font lacks "),
+                std::string::npos) << run.err;
     EXPECT_EQ(FilesIn(out).size(), members.size());
     for (const Member& m : members) {
       SCOPED_TRACE(m.name);
@@ -138,8 +142,9 @@ TEST(TswRenderBatch, ValuesNeverLeadOutOfTheOutputFolder) {
   const ToolRun run = RenderTool(folder, "--format png --data " + (folder / "rows.json") + " --output " +
                                              Quote(out + "/{name}") + " " + project);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "tsw-render: " + (folder / "rows.json") + ":" + std::to_string(cases.size() + 2) +
-                         ": the fields give an empty file or folder name\n");
+  const std::string at = "tsw-render: " + (folder / "rows.json") + ":";
+  EXPECT_EQ(run.err, at + "8: note: layer \"Title\": the built-in font lacks U+0009 (drawn as \"Z\")\n" + at +
+                         std::to_string(cases.size() + 2) + ": the fields give an empty file or folder name\n");
   std::vector<std::string> expected;
   for (const Case& c : cases) expected.push_back(c.file);
   std::sort(expected.begin(), expected.end());
@@ -173,8 +178,46 @@ TEST(TswRenderBatch, FaultyRowsAreReportedAndTheOthersWritten) {
                          run.err.substr(run.err.find("read: ") + 6, run.err.find('\n', run.err.find("read: ")) -
                                                                        run.err.find("read: ") - 6) +
                          "\n" + at + "5: writes the same file as line 2: " + (folder / "out/Ada.png") + "\n" + at +
-                         "6: the row has 4 fields, the header names 3\n");
+                         "6: the row has 4 fields, the header names 3\n" + at +
+                         "7: note: layer \"Title\": the built-in font lacks U+000A (drawn as \"Z\")\n");
   EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"Ada.png", "Eve_Two.png", "Fay.png"}));
+}
+
+// Rows whose text had to be drawn smaller or cut to fit its MaxWidth, or
+// holds characters the built-in font lacks, are written all the same, each
+// with a note on stderr; the exit code stays 0. Centred names are centred
+// on every bar.
+TEST(TswRenderBatch, RowsThatHadToFitOrLackCharactersGetNotes) {
+  ScratchFolder folder;
+  std::string text = ReadFileText(WriteGuildProject(folder));
+  // The rank (a system font) centred at the bar's middle within 60 pixels.
+  text.replace(text.find("TextContent = {rank}"), 20, "TextContent = {rank}\r\nAlign = 1\r\nMaxWidth = 60");
+  text.replace(text.find("Layer2 = 1003\r\n"), 15, "");
+  const std::string project = folder / "fit.tsw";
+  WriteFileBytes(project, text);
+  WriteFileBytes(folder / "rows.csv",
+                 "name,rank\n"
+                 "ADA,Lead\n"                                           // 2: fits, no note
+                 "ADA2,Keeper Coast\n"                                  // 3: smaller
+                 "ADA3,Keeper of the Silver Coast and the Night Owls of the Northern Wastes\n"  // 4: cut
+                 "Łódź,Member\n");                                      // 5: built-in font lacks Ł, ó, ź
+  std::filesystem::create_directory(folder / "out");
+  const ToolRun run = RenderTool(folder, "--data " + (folder / "rows.csv") + " --output " +
+                                             Quote(folder / "out/{name}.png") + " " + project);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string at = "tsw-render: " + (folder / "rows.csv") + ":";
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, to; (to = run.err.find('\n', from)) != std::string::npos; from = to + 1)
+    lines.push_back(run.err.substr(from, to - from));
+  ASSERT_EQ(lines.size(), 3u) << run.err;
+  EXPECT_EQ(lines[0].rfind(at + "3: note: layer \"Version\": the text \"Keeper Coast\" was "
+                                "drawn at ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" to fit within 60 px"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind(at + "4: note: layer \"Version\": the text ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("was cut to"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], at + "5: note: layer \"Title\": the built-in font lacks \"ó\" (drawn as \"Z\") and \"Ł\", "
+                           "\"ź\" (drawn as \"?\")");
+  EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"ADA.png", "ADA2.png", "ADA3.png", "Łódź.png"}));
 }
 
 // Mistakes in the command, the project or the pattern are bad usage (2);

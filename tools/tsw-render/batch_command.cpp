@@ -57,6 +57,7 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
   // The faults are told once the batch is done, in the order of the rows,
   // however the threads shared them out; the progress line shows meanwhile.
   std::vector<std::string> faults(table.rows.size());
+  std::vector<std::vector<std::string>> notes(table.rows.size());
   Progress progress;
   bool drawing = false;
   BatchEvents events;
@@ -66,6 +67,7 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
   };
   events.row = [&](const BatchRowReport& report) {
     faults[report.row] = report.fault;
+    notes[report.row] = report.notes;
     if (drawing) progress.Step();
   };
   const BatchSettings settings{request.outputPattern, request.startFolder, request.output, request.jobs};
@@ -82,9 +84,15 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
       return 1;
   }
   progress.Finish();
-  for (std::size_t r = 0; r < table.rows.size(); ++r)
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
     if (!faults[r].empty())
       std::fprintf(stderr, "tsw-render: %s:%zu: %s\n", request.dataPath.c_str(), table.rows[r].line, faults[r].c_str());
+    // A row written with a text made smaller or cut, or with characters the
+    // built-in font lacks: written all the same, and the exit code stays.
+    for (const std::string& note : notes[r])
+      std::fprintf(stderr, "tsw-render: %s:%zu: note: %s\n", request.dataPath.c_str(), table.rows[r].line,
+                   note.c_str());
+  }
   return result.faulty > 0 ? 1 : 0;
 }
 
