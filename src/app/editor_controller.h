@@ -134,8 +134,23 @@ class EditorController {
   std::optional<InkBox> layerInkBox(std::optional<LayerId> id) const;
   // Moves the layer so that what it draws sits in the middle of the bar,
   // left to right or top to bottom, without rendering; the moved layer, or
-  // null. A layer that draws nothing stays.
+  // null. A layer that draws nothing stays. A text that holds fields is
+  // centred left to right on PosX instead (Align centre, PosX at the bar's
+  // middle), so that it sits in the middle whatever each bar of a batch
+  // puts in.
   const LayerBase* centreLayer(std::optional<LayerId> id, bool horizontally);
+  // Gives the text the alignment `align` (kAlignLeft, kAlignCentre or
+  // kAlignRight) and moves its PosX to the matching point of what it draws
+  // now (the left edge, the middle, just past the right edge), so that it
+  // stays where it is on the bar; without rendering. The layer, or null when
+  // it is no text or already so aligned.
+  const LayerBase* alignText(std::optional<LayerId> id, int align);
+  // Switches fitting on, at the width the text draws now (the bar's when it
+  // draws nothing), or off; renders.
+  void switchTextFit(std::optional<LayerId> id, bool on);
+  // The width a text with fitting switched on fits within, 1 .. kMaxFitWidth;
+  // renders. A text without fitting is left alone.
+  void setTextMaxWidth(std::optional<LayerId> id, int width);
 
   // The layer commands. None of them renders: the caller shows the change in
   // the layer list first, whose rows are the stacking order.

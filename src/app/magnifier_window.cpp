@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/project.h"
 #include "ui/image_convert.h"
@@ -36,6 +37,12 @@ void MagnifierView::showUserbar(const QImage& userbar) {
   update();
 }
 
+void MagnifierView::setFitLimits(std::vector<FitLimit> limits) {
+  if (limits == limits_) return;
+  limits_ = std::move(limits);
+  update();
+}
+
 QPoint MagnifierView::barPixelAt(QPointF point) {
   return {static_cast<int>(std::floor(point.x() / kZoom)), static_cast<int>(std::floor(point.y() / kZoom))};
 }
@@ -50,6 +57,11 @@ void MagnifierView::paintEvent(QPaintEvent*) {
     // The crossings already have their line: the rows leave them out, so
     // every grid pixel is blended once.
     for (int x = 0; x < userbar_.width(); ++x) painter.fillRect(x * kZoom + 1, y * kZoom, kZoom - 1, 1, kGridColor);
+  }
+  const int shownWidth = userbar_.width() * kZoom;
+  for (const FitLimit& limit : limits_) {
+    const int x = FitLimitDeviceColumn(limit, 0, kZoom);
+    if (x >= 0 && x < shownWidth) DrawFitLimit(painter, x, 0, userbar_.height() * kZoom);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
+#include "app/fit_limits.h"
 #include "image/image.h"
 
 class QLabel;
@@ -26,6 +28,9 @@ class MagnifierView : public QWidget {
 
   void showUserbar(const QImage& userbar);
   const QImage& userbar() const { return userbar_; }
+  // Faint lines over the enlarged bar where a fitted text may reach, in bar
+  // columns, down the whole bar.
+  void setFitLimits(std::vector<FitLimit> limits);
   // The bar pixel under a point of the view; it may lie outside the bar.
   static QPoint barPixelAt(QPointF point);
 
@@ -40,6 +45,7 @@ class MagnifierView : public QWidget {
 
  private:
   QImage userbar_;
+  std::vector<FitLimit> limits_;
 };
 
 // Where a window of `outer` size goes beside `main` (both outer frames) on a

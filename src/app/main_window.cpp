@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/animation_page.h"
 #include "app/background_page.h"
 #include "app/export_window.h"
+#include "app/fit_limits.h"
 #include "app/general_page.h"
 #include "app/layers_page.h"
 #include "app/magnifier_window.h"
@@ -202,6 +204,7 @@ void MainWindow::ToggleMagnifier() {
     // The window's keys work there too: undo, redo, F2 to close it again.
     magnifier_->addActions(actions());
     magnifierDrag_ = new LayerDrag(magnifier_->view(), &MagnifierView::barPixelAt, *this);
+    ShowFitLimits();
   }
   if (magnifier_->isVisible()) {
     magnifier_->close();
@@ -247,6 +250,16 @@ void MainWindow::OpenTextStyleWindow() {
     connect(textStyleWindow_, &TextStyleWindow::sliderReleased, this, [this] { controller_.finishEdit(); });
     connect(textStyleWindow_, &TextStyleWindow::centreClicked, this,
             [this](bool horizontally) { CentreSelectedLayer(horizontally); });
+    connect(textStyleWindow_, &TextStyleWindow::alignClicked, this, [this](int align) { AlignSelectedText(align); });
+    connect(textStyleWindow_, &TextStyleWindow::fitSwitched, this, [this](bool on) {
+      ++typingSession_;
+      controller_.switchTextFit(layersPage_->selectedLayer(), on);
+    });
+    connect(textStyleWindow_, &TextStyleWindow::fitWidthChanged, this, [this](LayerId id, int width) {
+      ++typingSession_;
+      controller_.setTextMaxWidth(id, width);
+    });
+    connect(textStyleWindow_, &TextStyleWindow::visibilityChanged, this, [this] { ShowFitLimits(); });
   }
   ShowTextStyle();
   textStyleWindow_->open();
@@ -256,6 +269,18 @@ void MainWindow::ShowTextStyle() {
   if (textStyleWindow_ == nullptr) return;
   const std::optional<LayerId> id = layersPage_->selectedLayer();
   textStyleWindow_->showLayer(id ? FindLayer(std::as_const(controller_.project()), *id) : ConstLayerRef{});
+  ShowFitLimits();
+}
+
+void MainWindow::ShowFitLimits() {
+  std::vector<FitLimit> limits;
+  if (textStyleWindow_ != nullptr && textStyleWindow_->isVisible())
+    if (const std::optional<LayerId> id = layersPage_->selectedLayer())
+      if (const TextLayer* text = FindLayer(std::as_const(controller_.project()), *id).text) limits = FitLimits(*text);
+  if (magnifier_ != nullptr) magnifier_->view()->setFitLimits(limits);
+  // The preview shows the bar at an offset.
+  for (FitLimit& limit : limits) limit.column += kPreviewUserbarX;
+  previewView_->setFitLimits(std::move(limits), kPreviewUserbarY, kUserbarHeight);
 }
 
 void MainWindow::OpenTemplateDataWindow() {
@@ -283,6 +308,14 @@ void MainWindow::ShowTemplateRow() {
 void MainWindow::CentreSelectedLayer(bool horizontally) {
   ++typingSession_;  // a step of its own, also while a field has the focus
   if (const LayerBase* layer = controller_.centreLayer(layersPage_->selectedLayer(), horizontally)) {
+    layersPage_->showPosition(*layer);
+    controller_.render();
+  }
+}
+
+void MainWindow::AlignSelectedText(int align) {
+  ++typingSession_;
+  if (const LayerBase* layer = controller_.alignText(layersPage_->selectedLayer(), align)) {
     layersPage_->showPosition(*layer);
     controller_.render();
   }

@@ -63,6 +63,8 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   TextStyleWindow* textStyleWindow() const { return textStyleWindow_; }
   // Centres the selected layer on the bar by what it draws: one step.
   void CentreSelectedLayer(bool horizontally);
+  // Aligns the selected text, which keeps its place on the bar: one step.
+  void AlignSelectedText(int align);
   // Opens the template data window, or brings it to the front.
   void OpenTemplateDataWindow();
   TemplateDataWindow* templateDataWindow() const { return templateDataWindow_; }
@@ -94,6 +96,9 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void ChooseShineColor();
   // The selected layer in the text style window, when it is made.
   void ShowTextStyle();
+  // While the text style window is open, the limits of the selected text's
+  // MaxWidth over the preview and the magnifier.
+  void ShowFitLimits();
   // The preview and the magnifier show the project as the template data
   // window's selected row fills it in, or the project itself.
   void ShowTemplateRow();

@@ -5,8 +5,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tsw {
+
+void PreviewLabel::setFitLimits(std::vector<FitLimit> limits, int top, int height) {
+  if (limits == limits_ && top == limitsTop_ && height == limitsHeight_) return;
+  limits_ = std::move(limits);
+  limitsTop_ = top;
+  limitsHeight_ = height;
+  update();
+}
+
+// Over the picture as drawn at the painter's origin, `factor` device pixels
+// to a picture pixel, `drawn` device pixels in all.
+void PreviewLabel::DrawFitLimits(QPainter& painter, int factor, QSize drawn) const {
+  const int top = std::max(0, limitsTop_ * factor);
+  const int bottom = std::min(drawn.height(), (limitsTop_ + limitsHeight_) * factor);
+  if (bottom <= top) return;
+  for (const FitLimit& limit : limits_) {
+    const int x = FitLimitDeviceColumn(limit, 0, factor);
+    if (x >= 0 && x < drawn.width()) DrawFitLimit(painter, x, top, bottom - top);
+  }
+}
 
 void PreviewLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -21,6 +42,7 @@ void PreviewLabel::paintEvent(QPaintEvent*) {
     drawnAt_ = {};
     factor_ = 1;
     painter.drawPixmap(0, 0, picture);
+    DrawFitLimits(painter, 1, picture.size());
     return;
   }
   // The largest whole factor that fits, drawn one to one onto the device's
@@ -33,6 +55,8 @@ void PreviewLabel::paintEvent(QPaintEvent*) {
   factor_ = factor;
   painter.scale(1 / ratio, 1 / ratio);  // in device pixels from here
   painter.drawPixmap(QPointF(left, top), blocks);
+  painter.translate(left, top);
+  DrawFitLimits(painter, factor, blocks.size());
 }
 
 QPoint PreviewLabel::picturePixelAt(QPointF point) const {

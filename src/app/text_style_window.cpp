@@ -2,21 +2,26 @@
 
 #include <algorithm>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/magnifier_window.h"
+#include "render/builtin_font.h"
 #include "ui/text_convert.h"
 #include "ui/window_placement.h"
 
@@ -24,6 +29,9 @@ namespace tsw {
 namespace {
 
 constexpr int kGap = 8;
+// How long after a step of the width's arrows the next one still belongs
+// to the same edit.
+constexpr int kFitWidthPauseMs = 400;
 
 QPushButton* ColorButton(QWidget* parent, const char* name, const QString& tooltip) {
   auto* button = new QPushButton(TextStyleWindow::tr("Colour…"), parent);
@@ -47,6 +55,43 @@ QSpinBox* OffsetSpin(QWidget* parent, const char* name) {
   return spin;
 }
 
+// Four lines of text set to the left, centred or to the right, as the
+// alignment buttons of word processors show them.
+QIcon AlignIcon(int align, const QColor& ink) {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  const int lengths[] = {14, 8, 12, 6};
+  for (int line = 0; line < 4; ++line) {
+    const int length = lengths[line];
+    const int x = align == kAlignLeft ? 1 : align == kAlignRight ? 15 - length : (16 - length) / 2;
+    painter.fillRect(x, 1 + 4 * line, length, 2, ink);
+  }
+  return QIcon(picture);
+}
+
+QToolButton* AlignButton(QWidget* parent, int align, const char* name, const QString& caption,
+                         const QString& tooltip) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setCheckable(true);
+  button->setIcon(AlignIcon(align, parent->palette().color(QPalette::WindowText)));
+  button->setIconSize(QSize(16, 16));
+  button->setText(caption);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setAccessibleName(caption);
+  button->setToolTip(tooltip);
+  return button;
+}
+
+QString CharacterList(const std::vector<BuiltinFontGap>& gaps, char drawnAs) {
+  QStringList characters;
+  for (const BuiltinFontGap& gap : gaps)
+    if (gap.drawnAs == drawnAs) characters << QString::fromUcs4(&gap.character, 1);
+  //: Between the characters of a list, such as "á, ó".
+  return characters.join(TextStyleWindow::tr(", "));
+}
+
 }  // namespace
 
 TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
@@ -63,6 +108,12 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(status_);
+  gaps_ = new QLabel(this);
+  gaps_->setObjectName("BuiltinFontGapsLabel");
+  gaps_->setWordWrap(true);
+  gaps_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  gaps_->hide();
+  layout->addWidget(gaps_);
 
   auto* outline = new QGroupBox(tr("Outline"), this);
   auto* outlineForm = new QFormLayout(outline);
@@ -114,6 +165,51 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   crispCheck_->setObjectName("CrispCheck");
   layout->addWidget(crispCheck_);
 
+  auto* placing = new QGroupBox(tr("Placing"), this);
+  auto* placingForm = new QFormLayout(placing);
+  alignButtons_ = new QButtonGroup(this);
+  auto* alignRow = new QHBoxLayout;
+  const struct {
+    int align;
+    const char* name;
+    QString caption, tooltip;
+  } aligns[] = {
+      {kAlignLeft, "AlignLeftButton", tr("Align left"),
+       tr("The position is where the text starts; a longer text grows to the right")},
+      {kAlignCentre, "AlignCentreButton", tr("Align centre"),
+       tr("The position is the middle of the text; a longer text grows to both sides")},
+      {kAlignRight, "AlignRightButton", tr("Align right"),
+       tr("The position is just past the right edge of the text; a longer text grows to the left")},
+  };
+  for (const auto& a : aligns) {
+    QToolButton* button = AlignButton(placing, a.align, a.name, a.caption, a.tooltip);
+    alignButtons_->addButton(button, a.align);
+    alignRow->addWidget(button);
+  }
+  alignRow->addStretch(1);
+  placingForm->addRow(tr("Align:"), alignRow);
+  fitCheck_ = new QCheckBox(tr("Fit within"), placing);
+  fitCheck_->setObjectName("FitWithinCheck");
+  fitCheck_->setToolTip(tr("A wider text is drawn smaller (a custom font) or cut short"));
+  fitWidth_ = new QSpinBox(placing);
+  fitWidth_->setObjectName("FitWithinSpin");
+  fitWidth_->setRange(1, kMaxFitWidth);
+  fitWidth_->setValue(kUserbarWidth);
+  fitWidth_->setSuffix(tr(" px"));
+  fitWidth_->setAccessibleName(tr("Width to fit within"));
+  fitWidth_->setToolTip(tr("The widest the text may be on the bar, in pixels"));
+  // A typed value counts once it is entered, not at every digit.
+  fitWidth_->setKeyboardTracking(false);
+  auto* fitRow = new QHBoxLayout;
+  fitRow->addWidget(fitCheck_);
+  fitRow->addWidget(fitWidth_);
+  fitRow->addStretch(1);
+  placingForm->addRow(fitRow);
+  layout->addWidget(placing);
+  fitWidthPause_ = new QTimer(this);
+  fitWidthPause_->setSingleShot(true);
+  fitWidthPause_->setInterval(kFitWidthPauseMs);
+
   auto* centreRow = new QHBoxLayout;
   centreH_ = new QPushButton(tr("Centre horizontally"), this);
   centreH_->setObjectName("CentreHorizontallyButton");
@@ -126,6 +222,7 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   layout->addLayout(centreRow);
 
   styleControls_ = {outline, shadow, crispCheck_};
+  textControls_ = {placing};
   shadowControls_ = {shadowX_,     shadowY_,
                      acrossLabel,  downLabel,
                      shadowColor_, shadowTransparency_,
@@ -144,6 +241,24 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   connect(shadowColor_, &QPushButton::clicked, this, [this] { emit colorClicked(true); });
   connect(centreH_, &QPushButton::clicked, this, [this] { emit centreClicked(true); });
   connect(centreV_, &QPushButton::clicked, this, [this] { emit centreClicked(false); });
+  connect(alignButtons_, &QButtonGroup::idClicked, this, [this](int align) {
+    if (shownId_) emit alignClicked(align);
+  });
+  connect(fitCheck_, &QCheckBox::clicked, this, [this](bool on) {
+    if (!shownId_) return;
+    // Switched off, the width not sent yet means nothing any more.
+    fitWidthPause_->stop();
+    fitEdit_.reset();
+    UpdateEnabled();
+    emit fitSwitched(on);
+  });
+  connect(fitWidth_, &QSpinBox::valueChanged, this, [this](int width) {
+    if (!shownId_ || !fitCheck_->isChecked()) return;
+    fitEdit_ = FitEdit{*shownId_, width};
+    fitWidthPause_->start();
+  });
+  connect(fitWidth_, &QSpinBox::editingFinished, this, [this] { FinishFitWidth(); });
+  connect(fitWidthPause_, &QTimer::timeout, this, [this] { FinishFitWidth(); });
   showLayer({});
 }
 
@@ -155,8 +270,23 @@ void TextStyleWindow::open() {
   activateWindow();
 }
 
+void TextStyleWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  emit visibilityChanged(true);
+}
+
+void TextStyleWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  emit visibilityChanged(false);
+}
+
 void TextStyleWindow::showLayer(const ConstLayerRef& layer) {
   styled_ = layer.text != nullptr && layer.text->UseInternalFont != 1;
+  const std::optional<LayerId> id = layer.text != nullptr ? std::optional(layer.text->Id) : std::nullopt;
+  // A width still being stepped belongs to the layer it began on; for the
+  // same layer the field keeps what the user is entering.
+  const bool fitEditGoesOn = fitEdit_ && id && fitEdit_->id == *id;
+  shownId_ = id;
   if (!layer) {
     status_->setText(tr("Select a layer on the Layers page."));
   } else {
@@ -188,7 +318,51 @@ void TextStyleWindow::showLayer(const ConstLayerRef& layer) {
   ShowColor(shadowColor_, shown_.ShadowColor);
   centreH_->setEnabled(static_cast<bool>(layer));
   centreV_->setEnabled(static_cast<bool>(layer));
+  ShowAlign(layer.text != nullptr ? std::optional(layer.text->Align) : std::nullopt);
+  {
+    const QSignalBlocker b1(fitCheck_), b2(fitWidth_);
+    fitCheck_->setChecked(layer.text != nullptr && layer.text->MaxWidth > 0);
+    if (fitCheck_->isChecked() && !fitEditGoesOn) fitWidth_->setValue(layer.text->MaxWidth);
+  }
+  ShowGaps(layer);
   UpdateEnabled();
+}
+
+void TextStyleWindow::ShowAlign(std::optional<int> align) {
+  // No button is down for a layer that is no text.
+  alignButtons_->setExclusive(false);
+  for (QAbstractButton* button : alignButtons_->buttons()) {
+    const QSignalBlocker block(button);
+    button->setChecked(align && alignButtons_->id(button) == *align);
+  }
+  alignButtons_->setExclusive(true);
+}
+
+void TextStyleWindow::ShowGaps(const ConstLayerRef& layer) {
+  const std::vector<BuiltinFontGap> gaps = layer.text != nullptr && layer.text->UseInternalFont == 1
+                                               ? BuiltinFontGaps(LayerText(*layer.text))
+                                               : std::vector<BuiltinFontGap>{};
+  const QString asZ = CharacterList(gaps, 'Z'), asQuestionMark = CharacterList(gaps, '?');
+  QString text;
+  if (!asZ.isEmpty() && !asQuestionMark.isEmpty())
+    //: %1 and %2 are lists of characters, such as "á, ó".
+    text = tr("The built-in font lacks %1: drawn as “Z”. %2: drawn as “?”.").arg(asZ, asQuestionMark);
+  else if (!asZ.isEmpty())
+    //: %1 is a list of characters, such as "á, ó".
+    text = tr("The built-in font lacks %1: drawn as “Z”.").arg(asZ);
+  else if (!asQuestionMark.isEmpty())
+    //: %1 is a list of characters, such as "Ł, ź".
+    text = tr("The built-in font lacks %1: drawn as “?”.").arg(asQuestionMark);
+  gaps_->setText(text);
+  gaps_->setVisible(!text.isEmpty());
+}
+
+void TextStyleWindow::FinishFitWidth() {
+  fitWidthPause_->stop();
+  if (!fitEdit_) return;
+  const FitEdit edit = *fitEdit_;
+  fitEdit_.reset();
+  emit fitWidthChanged(edit.id, edit.width);
 }
 
 TextStyle TextStyleWindow::style() const {
@@ -211,6 +385,8 @@ void TextStyleWindow::OnControl() {
 }
 
 void TextStyleWindow::UpdateEnabled() {
+  for (QWidget* w : textControls_) w->setEnabled(shownId_.has_value());
+  fitWidth_->setEnabled(shownId_.has_value() && fitCheck_->isChecked());
   for (QWidget* w : styleControls_) w->setEnabled(styled_);
   for (QWidget* w : shadowControls_) w->setEnabled(styled_ && shadowCheck_->isChecked());
 }

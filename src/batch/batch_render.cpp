@@ -81,24 +81,6 @@ std::vector<std::uint8_t> Encode(Worker& worker, Project& project, const BatchOu
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A note may name a control character a text lacks (a line break in a
-// value): each is written as U+XXXX, so that a note stays one line.
-std::string OnOneLine(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      line += c;
-      continue;
-    }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    line += "U+00";
-    line += kHex[byte >> 4];
-    line += kHex[byte & 15];
-  }
-  return line;
-}
-
 // Flushes each file system the batch wrote to, once.
 void SyncFolders(const std::set<std::string>& folders) {
   std::set<dev_t> synced;
@@ -175,7 +157,8 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
   if (!columns.error.empty()) return stop(BatchStop::Data, columns.error);
 
   std::mutex reporting;
-  const auto report = [&](std::size_t r, std::string path, std::string fault, std::vector<std::string> notes = {}) {
+  const auto report = [&](std::size_t r, std::string path, std::string fault,
+                          std::vector<std::string> notes = {}) {
     std::lock_guard lock(reporting);
     ++(fault.empty() ? result.written : result.faulty);
     if (events.row) events.row({r, table.rows[r].line, std::move(path), std::move(fault), std::move(notes)});
@@ -234,14 +217,15 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
       std::string fault = FillProjectFromRow(filled, slots, table.rows[job.row], columns, shelf);
       std::vector<std::string> notes;
       if (fault.empty()) {
+        notes = TextLayerNotes(filled);
         AlignPendingFlips(filled, worker.catalogs);
         const std::vector<std::uint8_t> bytes = Encode(worker, filled, settings.output);
-        for (const std::string& note : TextLayerNotes(filled)) notes.push_back(OnOneLine(note));
         if (bytes.empty())
           fault = "the bar cannot be encoded";
         else if (!WriteFileAtomicallyUnsynced(job.path, bytes))
           fault = "cannot save " + job.path;
       }
+      if (!fault.empty()) notes.clear();
       report(job.row, job.path, std::move(fault), std::move(notes));
     }
   };

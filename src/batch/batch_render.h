@@ -61,10 +61,8 @@ struct BatchRowReport {
   std::size_t line = 0;  // its line in the data file
   std::string path;      // the file it was to be written to; empty before it had a name
   std::string fault;     // why it was not written; empty when it was
-  // For a row that was drawn, what had to give for its texts to be drawn
-  // (TextLayerNotes of the filled project): a text shrunk or cut to fit, a
-  // character the built-in font lacks. One line each: a control character
-  // in one is written as U+XXXX. The bar is written all the same.
+  // What a user may want to know of a written bar: a text drawn smaller or
+  // cut to fit, characters the built-in font lacks (TextLayerNotes).
   std::vector<std::string> notes;
 };
 

@@ -1,6 +1,8 @@
 #include "render/text_placement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "base/text_encoding.h"
@@ -137,6 +139,17 @@ void FitBuiltinText(const TextLayer& layer, TextPlacement& p, InkBox& box) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A character as a note shows it: quoted, or as its code when it is an
+// invisible control character (a tab, a line break).
+std::string Shown(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+  }
+  return Quoted(UnicodeToUtf8(std::u32string(1, c)));
+}
+
 }  // namespace
 
 TextPlacement PlaceTextLayer(const TextLayer& layer) {
@@ -164,6 +177,13 @@ TextPlacement PlaceTextLayer(const TextLayer& layer) {
     else
       FitSystemText(layer, p, box, !measureWhole);
   }
+  if (p.shrunk) {
+    // A smaller text keeps the middle of its capitals where the layer's own
+    // size has it (about 0.35 em above the baseline), so it stays on the
+    // line of the bar it was placed on.
+    const int ownAscent = layer.LoadedFont->ascent(), ascent = p.font->ascent();
+    p.y += ownAscent - ascent - static_cast<int>(std::lround(0.35 * (p.ownPixelHeight - p.pixelHeight)));
+  }
   if (layer.Align != kAlignLeft && !box.empty()) {
     const int left = layer.Align == kAlignCentre ? layer.PosX + CentredStart(box.width, 0) : layer.PosX - box.width;
     p.x += left - box.x;
@@ -183,7 +203,7 @@ std::vector<std::string> TextLayerNotes(const Project& project) {
       std::string lacks[2];  // drawn as "Z", drawn as "?"
       for (const BuiltinFontGap& gap : BuiltinFontGaps(LayerText(layer))) {
         std::string& list = lacks[gap.drawnAs == 'Z' ? 0 : 1];
-        list += (list.empty() ? "" : ", ") + Quoted(UnicodeToUtf8(std::u32string(1, gap.character)));
+        list += (list.empty() ? "" : ", ") + Shown(gap.character);
       }
       std::string said;
       if (!lacks[0].empty()) said = lacks[0] + " (drawn as \"Z\")";

@@ -12,7 +12,8 @@ namespace tsw {
 // How a text layer is drawn once its alignment and its MaxWidth are applied.
 struct TextPlacement {
   // Where the text's cell starts, as PosX and PosY do for a left-aligned text
-  // that needs no fitting.
+  // that needs no fitting. A text drawn smaller starts lower, so that the
+  // middle of its capitals stays where the layer's own size has it.
   int x = 0, y = 0;
   // The font drawn with: the layer's own, or the same at a smaller pixel
   // height. Null for the built-in font.

@@ -1,17 +1,23 @@
 // The text style window: it edits the selected text's style, each change one
 // step of the history; it says why it cannot style a picture or a text in
-// the built-in font; and the centring commands, from the menu, the layer
-// list's context menu and the window, put what a layer draws in the middle.
+// the built-in font; it aligns any text, sets the width it fits within and
+// names the characters the built-in font lacks; and the centring commands,
+// from the menu, the layer list's context menu and the window, put what a
+// layer draws in the middle.
 #include <QAction>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
+#include <set>
 
+#include "app/magnifier_window.h"
 #include "app/text_style_window.h"
 #include "bar_gestures.h"
 #include "layer_fixture.h"
+#include "render/layer_hit_map.h"
 #include "render/layer_ink_box.h"
 
 namespace tsw::test {
@@ -53,6 +59,18 @@ class TextStyleTest : public LayerEditorTest {
     return control;
   }
   const TextStyle& StyleOf(int row) { return FindLayer(window->project(), LayerAt(row).Id).text->Style; }
+  TextLayer& TextAt(int row) { return *FindLayer(window->project(), LayerAt(row).Id).text; }
+  InkBox InkOf(int row) { return LayerInkBox(window->project(), LayerAt(row).Id); }
+  // Gives the text layer on `row` a new text through its dialog, as a user
+  // would.
+  void EditText(int row, const QString& text) {
+    Select(row);
+    WhenOpen<TextLayerDialog>([text](TextLayerDialog& d) {
+      d.textField->setText(text);
+      QTest::mouseClick(d.acceptButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
+  }
   int Steps() const { return window->history().steps(); }
   void Undo() { QTest::keySequence(window.get(), QKeySequence("Ctrl+Z")); }
 };
@@ -130,19 +148,19 @@ TEST_F(TextStyleTest, FollowsTheSelectionAndSaysWhyItCannotStyleALayer) {
   const struct {
     const char* name;
     std::function<void()> select;
-    bool styled, centred;
+    bool styled, centred, text;
     const char* says;
   } cases[] = {
-      {"system font", [&] { Select(0); }, true, true, "Styled"},
-      {"built-in font", [&] { Select(1); }, false, true, "built-in font"},
-      {"picture", [&] { Select(2); }, false, true, "picture"},
+      {"system font", [&] { Select(0); }, true, true, true, "Styled"},
+      {"built-in font", [&] { Select(1); }, false, true, true, "built-in font"},
+      {"picture", [&] { Select(2); }, false, true, false, "picture"},
       {"nothing selected",
        [&] {
          Select(2);
          ui.answers.push_back(true);
          QTest::mouseClick(RemoveLayerButton(), Qt::LeftButton);
        },
-       false, false, "Select a layer"},
+       false, false, false, "Select a layer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +169,9 @@ TEST_F(TextStyleTest, FollowsTheSelectionAndSaysWhyItCannotStyleALayer) {
       EXPECT_EQ(In<QWidget>(w, name)->isEnabled(), c.styled) << name;
     for (const char* name : {"CentreHorizontallyButton", "CentreVerticallyButton"})
       EXPECT_EQ(In<QWidget>(w, name)->isEnabled(), c.centred) << name;
+    for (const char* name : {"AlignLeftButton", "AlignCentreButton", "AlignRightButton", "FitWithinCheck"})
+      EXPECT_EQ(In<QWidget>(w, name)->isEnabled(), c.text) << name;
+    EXPECT_EQ(In<QToolButton>(w, "AlignLeftButton")->isChecked(), c.text) << "a new text is aligned left";
     EXPECT_TRUE(status->text().contains(c.says)) << status->text().toStdString();
   }
 }
@@ -222,6 +243,312 @@ TEST_F(TextStyleTest, ACommandWhileAFieldHasTheFocusIsAStepOfItsOwn) {
   Undo();
   EXPECT_EQ(LayerAt(2).PosY, 3);
   EXPECT_EQ(LayerAt(2).PosX, 20) << "the typed value is a step of its own";
+}
+
+// Each alignment button, for a text in a system font and for one in the
+// built-in font: PosX goes to the matching point of what the text draws,
+// the text keeps its place on the bar, and each change is one step.
+TEST_F(TextStyleTest, AligningATextKeepsItWhereItIsAsOneStepEach) {
+  TextStyleWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  const struct {
+    const char* button;
+    int align;
+  } clicks[] = {{"AlignCentreButton", kAlignCentre}, {"AlignRightButton", kAlignRight}, {"AlignLeftButton", kAlignLeft}};
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row == 0 ? "system font" : "built-in font");
+    Select(row);
+    LayerAt(row).PosX = 40;
+    window->RenderUserbar();
+    const Image bar = window->renderTargets().userbar;
+    const InkBox box = InkOf(row);
+    ASSERT_FALSE(box.empty());
+    const int centre = box.x + (box.width + 1) / 2, right = box.x + box.width;
+    for (const auto& click : clicks) {
+      SCOPED_TRACE(click.button);
+      const int steps = Steps();
+      QTest::mouseClick(In<QToolButton>(w, click.button), Qt::LeftButton);
+      EXPECT_EQ(TextAt(row).Align, click.align);
+      EXPECT_TRUE(In<QToolButton>(w, click.button)->isChecked());
+      EXPECT_EQ(LayerAt(row).PosX, click.align == kAlignCentre ? centre : click.align == kAlignRight ? right : 40);
+      EXPECT_EQ(PositionXSpin()->value(), LayerAt(row).PosX);
+      EXPECT_EQ(InkOf(row), box) << "the text stays where it was";
+      EXPECT_EQ(window->renderTargets().userbar, bar);
+      EXPECT_EQ(Steps(), steps + 1);
+    }
+    const int steps = Steps();
+    QTest::mouseClick(In<QToolButton>(w, "AlignLeftButton"), Qt::LeftButton);
+    EXPECT_EQ(Steps(), steps) << "the alignment it has already";
+
+    ActivateWindow();
+    for (const int x : {right, centre}) {
+      Undo();
+      EXPECT_EQ(LayerAt(row).PosX, x);
+      EXPECT_EQ(InkOf(row), box);
+    }
+    Undo();
+    EXPECT_EQ(TextAt(row).Align, kAlignLeft);
+    EXPECT_EQ(LayerAt(row).PosX, 40);
+    EXPECT_TRUE(In<QToolButton>(w, "AlignLeftButton")->isChecked());
+  }
+}
+
+TEST_F(TextStyleTest, FitWithinSetsTheWidthAsOneStepPerChange) {
+  TextStyleWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  auto* check = In<QCheckBox>(w, "FitWithinCheck");
+  auto* spin = In<QSpinBox>(w, "FitWithinSpin");
+  EXPECT_FALSE(spin->isEnabled()) << "waits for the check";
+  const int drawn = InkOf(0).width;
+  ASSERT_GT(drawn, 0);
+  const auto maxWidth = [&] { return TextAt(0).MaxWidth; };
+
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    int width;
+  } edits[] = {
+      {"switched on: as wide as the text draws",
+       [&] { QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, 7)); }, drawn},
+      {"typed and entered",
+       [&] {
+         spin->setFocus();
+         spin->selectAll();
+         QTest::keyClicks(spin, "120");
+         EXPECT_EQ(maxWidth(), drawn) << "not at every digit";
+         QTest::keyClick(spin, Qt::Key_Return);
+       },
+       120},
+      {"stepped three times in a row",
+       [&] {
+         const int steps = Steps();
+         for (int i = 0; i < 3; ++i) QTest::keyClick(spin, Qt::Key_Up);
+         EXPECT_EQ(Steps(), steps) << "further steps may follow";
+         EXPECT_TRUE(QTest::qWaitFor([&] { return maxWidth() != 120; }, 3000));
+       },
+       123},
+      {"switched off", [&] { QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, 7)); }, 0},
+  };
+  std::vector<int> widths = {0};
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    const int steps = Steps();
+    edit.act();
+    EXPECT_EQ(maxWidth(), edit.width);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(check->isChecked(), edit.width > 0);
+    EXPECT_EQ(spin->isEnabled(), edit.width > 0);
+    if (edit.width > 0) {
+      EXPECT_EQ(spin->value(), edit.width);
+    }
+    widths.push_back(edit.width);
+  }
+  ActivateWindow();
+  for (std::size_t i = widths.size() - 1; i-- > 0;) {
+    Undo();
+    EXPECT_EQ(maxWidth(), widths[i]) << "undoing " << edits[i].name;
+    EXPECT_EQ(check->isChecked(), widths[i] > 0);
+  }
+
+  // A text that draws nothing starts at the bar's width.
+  LayerAt(1).Transparency = 255;
+  window->RenderUserbar();
+  Select(1);
+  ASSERT_TRUE(InkOf(1).empty());
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, 7));
+  EXPECT_EQ(TextAt(1).MaxWidth, kUserbarWidth);
+  EXPECT_EQ(TextAt(0).MaxWidth, 0) << "the other text keeps its own";
+}
+
+// The columns in which two pictures of the same size differ, and the first
+// and last row where they do.
+struct Differences {
+  std::set<int> columns;
+  int top = -1, bottom = -1;
+};
+Differences Compare(const QImage& a, const QImage& b) {
+  Differences found;
+  EXPECT_EQ(a.size(), b.size());
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) {
+        found.columns.insert(x);
+        if (found.top < 0) found.top = y;
+        found.bottom = y;
+      }
+  return found;
+}
+
+TEST_F(TextStyleTest, TheWidthToFitWithinShowsAsFaintLinesOverThePreviewWhileTheWindowIsOpen) {
+  window->ToggleMagnifier();
+  MagnifierView* magnifier = window->findChild<MagnifierView*>("MagnifierView");
+  ASSERT_NE(magnifier, nullptr);
+  // The lines lie just outside the columns the text may take: at 1:1 in
+  // the column before its first and in the one after its last; enlarged,
+  // on the device pixels beside the boundary.
+  const struct {
+    int align, x, maxWidth;
+    std::set<int> columns, magnified;
+  } cases[] = {
+      {kAlignLeft, 40, 100, {140}, {140 * 4}},                  // ends by 139
+      {kAlignCentre, 175, 101, {123, 225}, {124 * 4 - 1, 225 * 4}},  // 124 .. 224
+      {kAlignRight, 300, 50, {249, 300}, {250 * 4 - 1, 300 * 4}},   // 250 .. 299
+      {kAlignLeft, 40, 0, {}, {}},                              // no limit, no line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "align " << c.align << ", x " << c.x << ", width " << c.maxWidth);
+    TextAt(0).Align = c.align;
+    LayerAt(0).PosX = c.x;
+    TextAt(0).MaxWidth = c.maxWidth;
+    window->RenderUserbar();
+    TextStyleWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    const QImage preview = PreviewView()->grab().toImage(), magnified = magnifier->grab().toImage();
+    w->close();
+    const Differences inPreview = Compare(preview, PreviewView()->grab().toImage());
+    std::set<int> shifted;
+    for (const int column : c.columns) shifted.insert(column + kPreviewUserbarX);
+    EXPECT_EQ(inPreview.columns, shifted);
+    if (!shifted.empty()) {
+      EXPECT_GE(inPreview.top, kPreviewUserbarY);
+      EXPECT_LT(inPreview.bottom, kPreviewUserbarY + kUserbarHeight) << "over the bar only";
+    }
+    EXPECT_EQ(Compare(magnified, magnifier->grab().toImage()).columns, c.magnified);
+  }
+  // The text of another layer selected: its own limits, here none.
+  TextAt(0).MaxWidth = 60;
+  window->RenderUserbar();
+  Select(1);
+  Open();
+  const QImage other = PreviewView()->grab().toImage();
+  window->textStyleWindow()->close();
+  EXPECT_TRUE(Compare(other, PreviewView()->grab().toImage()).columns.empty());
+}
+
+TEST_F(TextStyleTest, NamesTheCharactersTheBuiltInFontLacksAndWhatItDrawsForThem) {
+  TextStyleWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  auto* gaps = In<QLabel>(w, "BuiltinFontGapsLabel");
+  const struct {
+    int row;
+    const char* text;
+    const char* says;  // none: the line is hidden
+  } cases[] = {
+      {1, "PLAIN text!", nullptr},
+      {1, "Ságó", "The built-in font lacks á, ó: drawn as “Z”."},
+      {1, "Łódź à Łó", "The built-in font lacks ó, à: drawn as “Z”. Ł, ź: drawn as “?”."},
+      {1, "ŁŹ", "The built-in font lacks Ł, Ź: drawn as “?”."},
+      {1, "PLAIN", nullptr},
+      {0, "Łódź", nullptr},  // a system font draws them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EditText(c.row, QString::fromUtf8(c.text));
+    ASSERT_EQ(QString::fromStdString(LayerText(TextAt(c.row))), QString::fromUtf8(c.text));
+    EXPECT_EQ(gaps->isVisible(), c.says != nullptr);
+    if (c.says != nullptr) {
+      EXPECT_EQ(gaps->text(), QString::fromUtf8(c.says));
+    }
+  }
+  Select(1);  // the other text's gaps come back with it
+  EditText(1, "Ó");
+  Select(2);
+  EXPECT_FALSE(gaps->isVisible()) << "a picture";
+  Select(1);
+  EXPECT_EQ(gaps->text(), QString::fromUtf8("The built-in font lacks Ó: drawn as “Z”."));
+}
+
+// A text with fields shows another value on each bar of a batch: centring
+// it left to right centres it on its PosX, at the bar's middle. Escaped
+// braces and a malformed text are no fields: those centre as any layer.
+TEST_F(TextStyleTest, CentringATextWithFieldsCentresItOnTheMiddleOfTheBar) {
+  const struct {
+    int row;
+    const char* text;
+    bool fields;
+  } cases[] = {
+      {0, "{name} of the Night Owls", true},
+      {1, "{RANK}", true},
+      {1, "{{NOT A FIELD}}", false},
+      {1, "{BROKEN", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EditText(c.row, c.text);
+    LayerAt(c.row).PosX = 5;
+    LayerAt(c.row).PosY = 8;
+    window->RenderUserbar();
+    const InkBox before = InkOf(c.row);
+    ASSERT_FALSE(before.empty());
+    const int steps = Steps();
+    MenuItem("Settings", "Centre horizontally")->trigger();
+    EXPECT_EQ(Steps(), steps + 1);
+    const InkBox box = InkOf(c.row);
+    EXPECT_EQ(box.x, CentredStart(box.width, kUserbarWidth)) << "in the middle either way";
+    EXPECT_EQ(box.y, before.y);
+    EXPECT_EQ(LayerAt(c.row).PosY, 8);
+    EXPECT_EQ(PositionXSpin()->value(), LayerAt(c.row).PosX);
+    if (c.fields) {
+      EXPECT_EQ(TextAt(c.row).Align, kAlignCentre);
+      EXPECT_EQ(LayerAt(c.row).PosX, kUserbarWidth / 2);
+      EXPECT_EQ(box.x + (box.width + 1) / 2, LayerAt(c.row).PosX) << "centred on its position";
+    } else {
+      EXPECT_EQ(TextAt(c.row).Align, kAlignLeft);
+      EXPECT_EQ(LayerAt(c.row).PosX, 5 + box.x - before.x);
+    }
+    // Top to bottom, it centres as any layer and keeps its alignment.
+    const int align = TextAt(c.row).Align;
+    MenuItem("Settings", "Centre vertically")->trigger();
+    EXPECT_EQ(InkOf(c.row).y, (kUserbarHeight - before.height) / 2);
+    EXPECT_EQ(TextAt(c.row).Align, align);
+    ActivateWindow();
+    Undo();
+    Undo();
+    EXPECT_EQ(TextAt(c.row).Align, kAlignLeft);
+    EXPECT_EQ(LayerAt(c.row).PosX, 5);
+    EXPECT_EQ(InkOf(c.row), before);
+  }
+}
+
+// A bar pixel that the layer on `row` paints itself, where a press picks it.
+QPoint PaintedPixel(const Project& project, LayerId id) {
+  const InkBox box = LayerInkBox(project, id);
+  const LayerHitMap hits(project);
+  for (int y = box.y; y < box.y + box.height; ++y)
+    for (int x = box.x; x < box.x + box.width; ++x)
+      if (hits.at(x, y) == id) return {x, y};
+  ADD_FAILURE() << "the layer paints no pixel of the bar";
+  return {};
+}
+
+// Dragging a centred text moves its PosX, the middle of what it draws, by
+// whole pixels as with any layer; near the bar's middle it snaps there.
+TEST_F(TextStyleTest, DraggingACentredTextMovesItsMiddleAndSnapsToTheBarsMiddle) {
+  Select(1);
+  TextAt(1).Align = kAlignCentre;
+  LayerAt(1).PosX = 60;
+  window->RenderUserbar();
+  const LayerId id = LayerAt(1).Id;
+  const InkBox box = InkOf(1);
+  ASSERT_FALSE(box.empty());
+  ActivateWindow();
+  DragAlong(PreviewView(), PreviewPointOf(PaintedPixel(window->project(), id)), {{30, 0}, {0, 1}}, Qt::AltModifier);
+  EXPECT_EQ(LayerAt(1).PosX, 90);
+  EXPECT_EQ(LayerAt(1).PosY, 4);
+  EXPECT_EQ(TextAt(1).Align, kAlignCentre);
+  EXPECT_EQ(InkOf(1), (InkBox{box.x + 30, box.y + 1, box.width, box.height}));
+  EXPECT_EQ(InkOf(1).x + (box.width + 1) / 2, 90) << "centred on its position";
+
+  // One pixel right of the middle, and a row above: it snaps to both.
+  const InkBox moved = InkOf(1);
+  const QPoint towardsMiddle(CentredStart(box.width, kUserbarWidth) + 1 - moved.x,
+                             CentredStart(box.height, kUserbarHeight) - 1 - moved.y);
+  const int steps = Steps();
+  DragAlong(PreviewView(), PreviewPointOf(PaintedPixel(window->project(), id)), {towardsMiddle});
+  EXPECT_EQ(LayerAt(1).PosX, kUserbarWidth / 2);
+  EXPECT_EQ(InkOf(1).x, CentredStart(box.width, kUserbarWidth));
+  EXPECT_EQ(InkOf(1).y, CentredStart(box.height, kUserbarHeight));
+  EXPECT_EQ(Steps(), steps + 1);
 }
 
 }  // namespace

@@ -5,12 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "batch/row_filling.h"
 #include "image/codecs/image_encode.h"
-#include "render/text_placement.h"
 #include "render_tool.h"
 #include "scratch_folder.h"
-#include "storage/data_rows.h"
 #include "storage/project_file.h"
 
 namespace tsw {
@@ -55,29 +52,6 @@ std::string WritePicture(const ScratchFolder& folder, const std::string& name, i
   return path;
 }
 
-// What tsw-render says of row `row` of the data file once it drew it: a
-// line "tsw-render: DATA:LINE: note: ..." for each of the filled project's
-// TextLayerNotes, one line each, a control character written as U+XXXX.
-std::string NotesOn(const std::string& project, const std::string& data, std::size_t row) {
-  const DataTable table = ReadDataFile(data);
-  const ProjectReadResult read = ReadProjectFile(project, 96);
-  const RowFill fill = FillFromRow(read.project, table, row);
-  EXPECT_TRUE(fill.project) << fill.fault;
-  if (!fill.project) return {};
-  std::string said;
-  for (const std::string& note : TextLayerNotes(*fill.project)) {
-    said += "tsw-render: " + data + ":" + std::to_string(table.rows[row].line) + ": note: ";
-    for (const char c : note) {
-      const auto byte = static_cast<unsigned char>(c);
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "U+%04X", byte);
-      said += byte < 0x20 || byte == 0x7F ? std::string(hex) : std::string(1, c);
-    }
-    said += "\n";
-  }
-  return said;
-}
-
 // Every file directly in `folder`, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -108,10 +82,6 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
     csv += "\"" + quotedName + "\"," + m.rank + "," + m.pic + "\r\n";
   }
   WriteFileBytes(folder / "guild.csv", csv);
-  // Characters the title's built-in font lacks are noted on their rows.
-  std::string notes;
-  for (std::size_t row = 0; row < members.size(); ++row) notes += NotesOn(project, folder / "guild.csv", row);
-  EXPECT_NE(notes.find(":3: note: layer \"Title\": the built-in font lacks \"Ł\""), std::string::npos) << notes;
 
   struct Run {
     const char* jobs;
@@ -130,7 +100,11 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
                                                (folder / "guild.csv") + " --output " + Quote(out + "/{name}.png") +
                                                " " + project);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, notes);  // and no progress line: stderr is no terminal
+    // No progress line (stderr is no terminal), only the notes of names the
+    // built-in font lacks letters of.
+    for (std::size_t from = 0, to; (to = run.err.find('\n', from)) != std::string::npos; from = to + 1)
+      EXPECT_NE(run.err.substr(from, to - from).find(": note: layer \"Title\": the built-in font lacks "),
+                std::string::npos) << run.err;
     EXPECT_EQ(FilesIn(out).size(), members.size());
     for (const Member& m : members) {
       SCOPED_TRACE(m.name);
@@ -168,10 +142,9 @@ TEST(TswRenderBatch, ValuesNeverLeadOutOfTheOutputFolder) {
   const ToolRun run = RenderTool(folder, "--format png --data " + (folder / "rows.json") + " --output " +
                                              Quote(out + "/{name}") + " " + project);
   EXPECT_EQ(run.exitCode, 1);
-  std::string notes;
-  for (std::size_t row = 0; row < cases.size(); ++row) notes += NotesOn(project, folder / "rows.json", row);
-  EXPECT_EQ(run.err, notes + "tsw-render: " + (folder / "rows.json") + ":" + std::to_string(cases.size() + 2) +
-                         ": the fields give an empty file or folder name\n");
+  const std::string at = "tsw-render: " + (folder / "rows.json") + ":";
+  EXPECT_EQ(run.err, at + "8: note: layer \"Title\": the built-in font lacks U+0009 (drawn as \"Z\")\n" + at +
+                         std::to_string(cases.size() + 2) + ": the fields give an empty file or folder name\n");
   std::vector<std::string> expected;
   for (const Case& c : cases) expected.push_back(c.file);
   std::sort(expected.begin(), expected.end());
@@ -200,45 +173,51 @@ TEST(TswRenderBatch, FaultyRowsAreReportedAndTheOthersWritten) {
                                              Quote(folder / "out/{name}.png") + " " + project);
   EXPECT_EQ(run.exitCode, 1);
   const std::string at = "tsw-render: " + (folder / "rows.csv") + ":";
-  // The line break the built-in font lacks on line 7 is noted on one line.
-  const std::string eve = NotesOn(project, folder / "rows.csv", 5);
-  EXPECT_NE(eve.find("U+000A"), std::string::npos) << eve;
-  EXPECT_EQ(std::count(eve.begin(), eve.end(), '\n'), 1) << eve;
-  EXPECT_EQ(run.err, NotesOn(project, folder / "rows.csv", 0) + at + "3: no value for the field \"pic\"\n" +
+  EXPECT_EQ(run.err, at + "3: no value for the field \"pic\"\n" +
                          at + "4: the picture \"missing.png\" cannot be read: " +
                          run.err.substr(run.err.find("read: ") + 6, run.err.find('\n', run.err.find("read: ")) -
                                                                        run.err.find("read: ") - 6) +
                          "\n" + at + "5: writes the same file as line 2: " + (folder / "out/Ada.png") + "\n" + at +
-                         "6: the row has 4 fields, the header names 3\n" + eve +
-                         NotesOn(project, folder / "rows.csv", 6));
+                         "6: the row has 4 fields, the header names 3\n" + at +
+                         "7: note: layer \"Title\": the built-in font lacks U+000A (drawn as \"Z\")\n");
   EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"Ada.png", "Eve_Two.png", "Fay.png"}));
 }
 
-// A text that had to give to be drawn (cut to its MaxWidth, characters the
-// built-in font lacks) is noted on its row, which is written all the same:
-// the exit code stays 0.
-TEST(TswRenderBatch, NotesOnTextsThatHadToGiveLeaveTheirRowsWritten) {
+// Rows whose text had to be drawn smaller or cut to fit its MaxWidth, or
+// holds characters the built-in font lacks, are written all the same, each
+// with a note on stderr; the exit code stays 0. Centred names are centred
+// on every bar.
+TEST(TswRenderBatch, RowsThatHadToFitOrLackCharactersGetNotes) {
   ScratchFolder folder;
-  const std::string plain = WriteGuildProject(folder);
-  std::string text = ReadFileText(plain);
-  const std::string builtin = "UseInternalFont = 1\r\n";
-  text.replace(text.find(builtin), builtin.size(), builtin + "MaxWidth = 60\r\n");
-  const std::string project = folder / "narrow.tsw";
+  std::string text = ReadFileText(WriteGuildProject(folder));
+  // The rank (a system font) centred at the bar's middle within 60 pixels.
+  text.replace(text.find("TextContent = {rank}"), 20, "TextContent = {rank}\r\nAlign = 1\r\nMaxWidth = 60");
+  text.replace(text.find("Layer2 = 1003\r\n"), 15, "");
+  const std::string project = folder / "fit.tsw";
   WriteFileBytes(project, text);
-  const std::string pic = WritePicture(folder, "p.png", 10, {0, 0, 0, 255});
-  WriteFileBytes(folder / "rows.csv", "name,rank,pic\nAL,1," + pic + "\nA NAME FAR TOO LONG,2," + pic +
-                                          "\nŁUKASZ,3," + pic + "\n");
+  WriteFileBytes(folder / "rows.csv",
+                 "name,rank\n"
+                 "ADA,Lead\n"                                           // 2: fits, no note
+                 "ADA2,Keeper Coast\n"                                  // 3: smaller
+                 "ADA3,Keeper of the Silver Coast and the Night Owls of the Northern Wastes\n"  // 4: cut
+                 "Łódź,Member\n");                                      // 5: built-in font lacks Ł, ó, ź
   std::filesystem::create_directory(folder / "out");
-  const ToolRun run = RenderTool(folder, "--jobs 2 --data " + (folder / "rows.csv") + " --output " +
-                                             Quote(folder / "out/{rank}.png") + " " + project);
+  const ToolRun run = RenderTool(folder, "--data " + (folder / "rows.csv") + " --output " +
+                                             Quote(folder / "out/{name}.png") + " " + project);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::string cut = NotesOn(project, folder / "rows.csv", 1);
-  const std::string lacks = NotesOn(project, folder / "rows.csv", 2);
-  EXPECT_EQ(NotesOn(project, folder / "rows.csv", 0), "");
-  EXPECT_NE(cut.find(":3: note: layer \"Title\": the text \"A NAME FAR TOO LONG\" was cut"), std::string::npos) << cut;
-  EXPECT_NE(lacks.find(":4: note: layer \"Title\": the built-in font lacks \"Ł\""), std::string::npos) << lacks;
-  EXPECT_EQ(run.err, cut + lacks);
-  EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"1.png", "2.png", "3.png"}));
+  const std::string at = "tsw-render: " + (folder / "rows.csv") + ":";
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, to; (to = run.err.find('\n', from)) != std::string::npos; from = to + 1)
+    lines.push_back(run.err.substr(from, to - from));
+  ASSERT_EQ(lines.size(), 3u) << run.err;
+  EXPECT_EQ(lines[0].rfind(at + "3: note: layer \"Version\": the text \"Keeper Coast\" was "
+                                "drawn at ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" to fit within 60 px"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind(at + "4: note: layer \"Version\": the text ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("was cut to"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], at + "5: note: layer \"Title\": the built-in font lacks \"ó\" (drawn as \"Z\") and \"Ł\", "
+                           "\"ź\" (drawn as \"?\")");
+  EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"ADA.png", "ADA2.png", "ADA3.png", "Łódź.png"}));
 }
 
 // Mistakes in the command, the project or the pattern are bad usage (2);

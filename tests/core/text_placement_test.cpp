@@ -3,6 +3,7 @@
 // notes a batch prints for them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ TEST(TextFitting, ShrinksASystemFontTextToTheLargestSizeThatFits) {
   EXPECT_GE(p.pixelHeight, kMinFitPixelHeight);
   EXPECT_EQ(p.text, "Maximilian Longname");
   EXPECT_LE(BoxOf(layer).width, layer.MaxWidth);
+  // It stays on its line: the middle of its ink is within a pixel of the
+  // middle at its own size.
+  const InkBox shrunkBox = BoxOf(layer);
+  EXPECT_LE(std::abs((2 * shrunkBox.y + shrunkBox.height) - (2 * full.y + full.height)), 2);
   // One pixel larger no longer fits.
   TextLayer larger = layer;
   larger.MaxWidth = 0;

@@ -101,6 +101,45 @@ TEST(TextStyleFile, StyleKeysAreWrittenOnlyWhenSetAndReadBackInRange) {
   EXPECT_EQ(LayerText(wild), "");
 }
 
+TEST(TextStyleFile, AlignAndMaxWidthAreWrittenOnlyWhenSetAndReadBackInRange) {
+  ScratchFolder folder;
+  const std::string plainPath = folder / "plain.tsw", placedPath = folder / "placed.tsw";
+  Project p = OneText("{name}");
+  ASSERT_TRUE(WriteProjectFile(plainPath, p));
+  const std::string plain = ReadFileText(plainPath);
+  for (const char* key : {"Align", "MaxWidth"}) EXPECT_EQ(plain.find(key), std::string::npos) << key;
+
+  p.TextLayers[0].Style.Crisp = 1;
+  p.TextLayers[0].Align = kAlignRight;
+  p.TextLayers[0].MaxWidth = 120;
+  ASSERT_TRUE(WriteProjectFile(placedPath, p));
+  const std::string placed = ReadFileText(placedPath);
+  EXPECT_NE(placed.find("Crisp = 1\r\nAlign = 2\r\nMaxWidth = 120\r\n"), std::string::npos);
+  EXPECT_NE(placed.find("FileVersion = 2\r\n"), std::string::npos);
+  const TextLayer read = ReadProjectFile(placedPath, 96).project.TextLayers.at(0);
+  EXPECT_EQ(read.Align, kAlignRight);
+  EXPECT_EQ(read.MaxWidth, 120);
+  p.TextLayers[0].Style.Crisp = 0;
+  p.TextLayers[0].Align = kAlignLeft;
+  p.TextLayers[0].MaxWidth = 0;
+  ASSERT_TRUE(WriteProjectFile(placedPath, p));
+  EXPECT_EQ(ReadFileText(placedPath), plain);
+
+  const std::pair<const char*, std::pair<int, int>> wild[] = {
+      {"Align = 3\r\nMaxWidth = -4", {kAlignLeft, 0}},
+      {"Align = -1\r\nMaxWidth = 99999", {kAlignLeft, kMaxFitWidth}},
+      {"Align = 1\r\nMaxWidth = x", {kAlignCentre, 0}},
+  };
+  for (const auto& [keys, expected] : wild) {
+    test::WriteFileBytes(placedPath, std::string("[Header]\r\nFileID = Tandrel Stripewright\r\nFileVersion = 2\r\n"
+                                                 "[Layers]\r\nLayer0 = 1\r\n[1]\r\nType = 0\r\n") +
+                                         keys + "\r\n");
+    const TextLayer layer = ReadProjectFile(placedPath, 96).project.TextLayers.at(0);
+    EXPECT_EQ(layer.Align, expected.first) << keys;
+    EXPECT_EQ(layer.MaxWidth, expected.second) << keys;
+  }
+}
+
 TEST(TextStyleFile, StyleAndTextEditsAreUndone) {
   const Project before = OneText("Old");
   Project after = before;

@@ -54,10 +54,10 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
 
-  // The notes and the faults are told once the batch is done, in the order
-  // of the rows, however the threads shared them out; the progress line
-  // shows meanwhile.
-  std::vector<BatchRowReport> reports(table.rows.size());
+  // The faults are told once the batch is done, in the order of the rows,
+  // however the threads shared them out; the progress line shows meanwhile.
+  std::vector<std::string> faults(table.rows.size());
+  std::vector<std::vector<std::string>> notes(table.rows.size());
   Progress progress;
   bool drawing = false;
   BatchEvents events;
@@ -66,7 +66,8 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
     progress.Start(bars);
   };
   events.row = [&](const BatchRowReport& report) {
-    reports[report.row] = report;
+    faults[report.row] = report.fault;
+    notes[report.row] = report.notes;
     if (drawing) progress.Step();
   };
   const BatchSettings settings{request.outputPattern, request.startFolder, request.output, request.jobs};
@@ -84,14 +85,14 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
   }
   progress.Finish();
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const BatchRowReport& report = reports[r];
-    const std::size_t line = table.rows[r].line;
-    for (const std::string& note : report.notes)
-      std::fprintf(stderr, "tsw-render: %s:%zu: note: %s\n", request.dataPath.c_str(), line, note.c_str());
-    if (!report.fault.empty())
-      std::fprintf(stderr, "tsw-render: %s:%zu: %s\n", request.dataPath.c_str(), line, report.fault.c_str());
+    if (!faults[r].empty())
+      std::fprintf(stderr, "tsw-render: %s:%zu: %s\n", request.dataPath.c_str(), table.rows[r].line, faults[r].c_str());
+    // A row written with a text made smaller or cut, or with characters the
+    // built-in font lacks: written all the same, and the exit code stays.
+    for (const std::string& note : notes[r])
+      std::fprintf(stderr, "tsw-render: %s:%zu: note: %s\n", request.dataPath.c_str(), table.rows[r].line,
+                   note.c_str());
   }
-  // Notes change nothing: their rows were written.
   return result.faulty > 0 ? 1 : 0;
 }
 
