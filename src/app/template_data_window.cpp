@@ -430,17 +430,17 @@ QStringList TemplateDataWindow::reportLines() const {
 void TemplateDataWindow::TakeReport(const BatchRowReport& report) {
   ++reported_;
   progress_->setValue(static_cast<int>(reported_));
-  // Each row's notes, then its fault, among the other rows' in the order of the rows.
+  // The row's fault or its notes, among the other rows' in the order of the rows.
   std::vector<QListWidgetItem*> items;
-  for (const std::string& note : report.notes)
-    //: %1 is a line of the data file, %2 what had to give to draw its bar, in English.
-    items.push_back(new QListWidgetItem(tr("Line %1: note: %2").arg(report.line).arg(QString::fromStdString(note))));
-  notes_ += report.notes.size();
   if (!report.fault.empty()) {
     ++faulty_;
     items.push_back(new QListWidgetItem(Caption(report)));
     items.back()->setForeground(QColor(0xc0, 0x1c, 0x1c));
   }
+  for (const std::string& note : report.notes)
+    //: %1 is a line of the data file, %2 what had to give to draw its bar, in English.
+    items.push_back(new QListWidgetItem(tr("Line %1: note: %2").arg(report.line).arg(QString::fromStdString(note))));
+  notes_ += report.notes.size();
   if (items.empty()) return;
   const auto at = std::upper_bound(reportRows_.begin(), reportRows_.end(), report.row);
   int position = static_cast<int>(at - reportRows_.begin());

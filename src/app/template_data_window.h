@@ -109,8 +109,8 @@ class TemplateDataWindow : public QWidget {
   // Room for a few fields and a dozen rows.
   QSize sizeHint() const override;
 
-  // What the last batch said about its rows, in their order: each row's
-  // notes, "Line N: note: what", then its fault, "Line N: why".
+  // What the last batch said about its rows, in their order: a faulty
+  // row's fault, "Line N: why", a written row's notes, "Line N: note: what".
   QStringList reportLines() const;
 
  signals:
