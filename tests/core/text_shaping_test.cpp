@@ -56,10 +56,14 @@ TEST(TextShaping, OrdersClustersAndChoosesAFontForEach) {
     SCOPED_TRACE(c.name);
     const auto glyphs = font->layout(c.text, false);
     ASSERT_FALSE(glyphs.empty());
-    if (!c.clusters.empty()) EXPECT_EQ(Clusters(glyphs), c.clusters);
+    if (!c.clusters.empty()) {
+      EXPECT_EQ(Clusters(glyphs), c.clusters);
+    }
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       const char* family = c.families.empty() ? nullptr : c.families[std::min(i, c.families.size() - 1)];
-      if (family != nullptr) EXPECT_EQ(FamilyOf(glyphs[i]), family) << "glyph " << i;
+      if (family != nullptr) {
+        EXPECT_EQ(FamilyOf(glyphs[i]), family) << "glyph " << i;
+      }
       EXPECT_NE(glyphs[i].index, 0u) << "glyph " << i << " is missing";
     }
     // Glyphs never run backwards, nor overlap where one cluster follows another.
@@ -89,14 +93,21 @@ TEST(TextShaping, JoinsArabicLettersAndMirrorsBrackets) {
   EXPECT_EQ(bracketed.back().index, GlyphOf(bracketed.back(), U')'));
 }
 
-Image Drawn(const Font& font, std::u32string_view text, bool crisp = false, int width = 160, int height = 30) {
+// A canvas filled with `background`, drawn on with `font` selected, blending.
+template <typename Draw>
+Image DrawnOn(Pixel background, const Font& font, Draw draw, int width = 40, int height = 30) {
   Image img(width, height, 32);
-  std::fill(img.pixels.begin(), img.pixels.end(), Pixel{0, 0, 0, 0});
+  std::fill(img.pixels.begin(), img.pixels.end(), background);
   DrawingContext dc(img);
   dc.setMode(DrawMode::Blend);
   SetFont(dc, &font);
-  DrawText(dc, 3, 2, text, 0xFF204080u, crisp);
+  draw(dc);
   return img;
+}
+
+Image Drawn(const Font& font, std::u32string_view text, bool crisp = false) {
+  return DrawnOn(
+      Pixel{0, 0, 0, 0}, font, [&](DrawingContext& dc) { DrawText(dc, 3, 2, text, 0xFF204080u, crisp); }, 160, 30);
 }
 
 bool SamePixels(const Image& a, const Image& b) {
@@ -156,26 +167,18 @@ TEST(TextShaping, ColourEmojiKeepTheirColours) {
   EXPECT_GT(yellow, 10);
 
   // Drawn half transparent, the face's yellow is still yellow, at half alpha.
-  Image img(40, 30, 32);
-  std::fill(img.pixels.begin(), img.pixels.end(), Pixel{0, 0, 0, 0});
-  DrawingContext dc(img);
-  dc.setMode(DrawMode::Blend);
-  SetFont(dc, font.get());
-  DrawText(dc, 2, 2, U"😀", 0x80FFFFFFu);
+  const Image img = DrawnOn(Pixel{0, 0, 0, 0}, *font, [](DrawingContext& dc) { DrawText(dc, 2, 2, U"😀", 0x80FFFFFFu); });
   int halfYellow = 0;
   for (const Pixel& p : img.pixels)
     if (p.a >= 120 && p.a <= 136 && p.r > 200 && p.g > 150 && p.b < 120) ++halfYellow;
   EXPECT_GT(halfYellow, 10);
 
   // A black outline rings the emoji: outside its ink, inside the ring.
-  Image outlined(40, 30, 32);
-  std::fill(outlined.pixels.begin(), outlined.pixels.end(), Pixel{255, 255, 255, 255});
-  DrawingContext odc(outlined);
-  odc.setMode(DrawMode::Blend);
-  SetFont(odc, font.get());
   TextStyle style;
   style.OutlineWidth = 1;
-  DrawStyledText(odc, 8, 2, U"😀", 0xFF000000u, style);
+  const Image outlined = DrawnOn(Pixel{255, 255, 255, 255}, *font, [&](DrawingContext& dc) {
+    DrawStyledText(dc, 8, 2, U"😀", 0xFF000000u, style);
+  });
   const int mid = (mask.top + mask.bottom) / 2;
   int inkLeft = 0;
   while (inkLeft < mask.width && mask.row(mid)[inkLeft] < 128) ++inkLeft;
