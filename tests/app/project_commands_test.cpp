@@ -373,6 +373,7 @@ TEST_P(QuitTest, AsksBeforeQuitting) {
       MenuItem("File", "Exit")->trigger();
       break;
     case QuitVia::CtrlQ:
+      ActivateWindow();
       QTest::keySequence(window.get(), QKeySequence("Ctrl+Q"));
       break;
     case QuitVia::WindowManager:
