@@ -130,6 +130,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), buffer_(kHeaderLimit + 4096), server_(server) {}
 
   void read() {
+    loggedPath_.clear();
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     stream_.expires_after(kRequestDeadline);
