@@ -69,16 +69,6 @@ struct Job {
   std::string path;
 };
 
-std::vector<std::uint8_t> Encode(Worker& worker, Project& project, const BatchOutput& output) {
-  if (output.animated) return EncodeUserbarAnimation(project, worker.catalogs, *output.animated);
-  RenderUserbar(project, worker.catalogs, worker.targets, output.frame);
-  const Image& drawn = output.preview ? worker.targets.preview : worker.targets.userbar;
-  Image scaled;
-  if (output.fitSize) scaled = ScaleToFit(drawn, *output.fitSize);
-  const Image& written = output.fitSize ? scaled : drawn;
-  return output.smallest ? EncodeSmallestPng(written) : EncodeImage(written, *output.still);
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Flushes each file system the batch wrote to, once.
@@ -94,6 +84,17 @@ void SyncFolders(const std::set<std::string>& folders) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> EncodeBatchBar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets,
+                                         const BatchOutput& output) {
+  if (output.animated) return EncodeUserbarAnimation(project, catalogs, *output.animated);
+  RenderUserbar(project, catalogs, targets, output.frame);
+  const Image& drawn = output.preview ? targets.preview : targets.userbar;
+  Image scaled;
+  if (output.fitSize) scaled = ScaleToFit(drawn, *output.fitSize);
+  const Image& written = output.fitSize ? scaled : drawn;
+  return output.smallest ? EncodeSmallestPng(written) : EncodeImage(written, *output.still);
+}
 
 std::optional<BatchOutput> BatchOutputForName(const std::string& name) {
   const std::string file = std::filesystem::path(name).filename().string();
@@ -219,7 +220,7 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
       if (fault.empty()) {
         notes = TextLayerNotes(filled);
         AlignPendingFlips(filled, worker.catalogs);
-        const std::vector<std::uint8_t> bytes = Encode(worker, filled, settings.output);
+        const std::vector<std::uint8_t> bytes = EncodeBatchBar(filled, worker.catalogs, worker.targets, settings.output);
         if (bytes.empty())
           fault = "the bar cannot be encoded";
         else if (!WriteFileAtomicallyUnsynced(job.path, bytes))

@@ -11,6 +11,7 @@
 #include "model/effects.h"
 #include "model/project.h"
 #include "render/animation_export.h"
+#include "render/compositor.h"
 #include "storage/data_rows.h"
 
 namespace tsw {
@@ -83,6 +84,12 @@ struct BatchResult {
   std::size_t faulty = 0;
   bool cancelled = false;  // rows were left undrawn, and unreported
 };
+
+// Draws `project`, its fields filled, and encodes the bar as `output` asks:
+// the bytes the batch writes for a row. `targets` are drawn on (an empty
+// preview is not drawn); empty bytes when the bar cannot be encoded.
+std::vector<std::uint8_t> EncodeBatchBar(Project& project, EffectCatalogs& catalogs, RenderTargets& targets,
+                                         const BatchOutput& output);
 
 // Renders `project` once for each row of `table`, its fields filled from the
 // row, and writes each bar where the output pattern, filled from the same

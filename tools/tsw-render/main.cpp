@@ -1,7 +1,7 @@
 // tsw-render: opens a project file exactly as the editor does and writes the
 // userbar (or the preview) as PNG, JPEG or BMP, or an animated userbar as GIF
 // or APNG, without any window; with --data, one bar for each row of a data
-// file (batch_command.h).
+// file (batch_command.h); with serve, bars over HTTP (serve_command.h).
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "base/atomic_write.h"
 #include "batch/scale_to_fit.h"
 #include "batch_command.h"
+#include "serve_command.h"
 #include "image/codecs/image_encode.h"
 #include "text/font_match_cache.h"
 #include "model/project.h"
@@ -37,6 +38,7 @@ void PrintUsage(std::FILE* to) {
       "       tsw-render --data FILE --output PATTERN [--jobs N] [--preview]\n"
       "                  [--size N] [--format F] [--frame K]\n"
       "                  [--program-folder DIR] PROJECT\n"
+      "       tsw-render serve --templates DIR [OPTIONS]   (tsw-render serve --help)\n"
       "\n"
       "Renders the Tandrel Stripewright project PROJECT (.tsw) and writes it to\n"
       "OUTPUT. The format follows OUTPUT's extension: .png, .jpg or .jpeg, .bmp,\n"
@@ -139,6 +141,8 @@ OutputFormat FormatFromExtension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "serve")
+    return tsw::RunServeCommand(argc - 2, argv + 2, tsw::ExecutableFolder());
   bool preview = false;
   std::optional<int> fitSize;
   OutputFormat chosenFormat;
