@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from serve_helpers import fetch, free_port, make_templates, png_size, start_server, wait_for_port  # noqa: E402
 
@@ -139,9 +140,10 @@ def check_limit_per_client(front):
           "another address served")
 
 
-def check_instance_killed(front, instances):
+def check_instance_killed(front, instances, error_log):
     """One instance killed (SIGKILL) after 50 of 200 requests for new bars:
-    every request still gets its bar, from the other one."""
+    every request still gets its bar, from the other one, though nginx
+    met the dead instance."""
     victim, survivor = instances
     done = []
 
@@ -166,8 +168,12 @@ def check_instance_killed(front, instances):
     lost = [(i, status, error, size) for i, status, error, size in results if (status, error, size) != (200, None, BAR)]
     assert not lost, f"{len(lost)} of 200 lost after the kill, e.g. {lost[:5]}"
     assert served_by_victim > 0, "the killed instance had served nothing: nginx did not share the load"
+    victim_address = f"127.0.0.1:{victim.port}"
+    with open(error_log, errors="replace") as log:
+        met = [line for line in log if victim_address in line and "upstream" in line]
+    assert met, f"nginx never tried the killed instance {victim_address} again"
     print(f"ok: an instance killed after {killed_after} of 200 requests (it had served {served_by_victim}); "
-          "all 200 got their bar")
+          f"all 200 got their bar; nginx met the dead one: {met[0].split('] ', 1)[-1].strip()[:120]}")
 
 
 def main():
@@ -190,7 +196,7 @@ def main():
         front = f"http://127.0.0.1:{port}"
         check_bars_and_cache(front, instances)
         check_limit_per_client(front)
-        check_instance_killed(front, instances)
+        check_instance_killed(front, instances, os.path.join(scratch, "error.log"))
     except AssertionError as error:
         print(f"FAIL: {error}", file=sys.stderr)
         print(f"nginx's error log:\n{tail(os.path.join(scratch, 'error.log'))}", file=sys.stderr)

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from serve_helpers import Server, fetch, make_templates, png_size  # noqa: E402
 
@@ -81,6 +82,7 @@ def check_command_line(keys, render, templates):
 
 def main():
     render, unit, examples_dir = sys.argv[1:4]
+    render = os.path.abspath(render)
     analyze = shutil.which("systemd-analyze")
     if not analyze:
         print("skipped: systemd-analyze is not installed (scripts/setup-deps.sh installs systemd)")
