@@ -149,7 +149,7 @@ def check_instance_killed(front, instances, error_log):
 
     def one(i):
         # Each reader from an address of its own, so the limit per client
-        # plays no part here.
+        # does not come into it here.
         status, headers, body = fetch(f"{front}/bar.png?name=Reader{i:03d}", source=f"127.0.1.{i + 1}")
         done.append(i)
         return i, status, headers.get("x-tsw-error"), png_size(body)
