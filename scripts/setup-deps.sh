@@ -17,7 +17,7 @@ packages=(
   shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin
   appstream dpkg-dev file lintian
   gifsicle apngdis optipng zopfli imagemagick time
-  libboost-dev curl nginx-light wrk systemd python3
+  libboost-dev libssl-dev python3 curl nginx-light wrk systemd
 )
 
 missing=()

@@ -61,7 +61,7 @@ void UseControlFont() {
 std::future<EffectCatalogs> PrepareBesideTheToolkit(const std::string& programFolder) {
   return std::async(std::launch::async, [programFolder] {
     FcInit();
-    return LoadEffectCatalogs(programFolder);
+    return LoadEffectCatalogs({programFolder, UserEffectsFolder()});
   });
 }
 

@@ -96,8 +96,8 @@ LayersPage::LayersPage(QWidget* parent) : QWidget(parent) {
   auto* add = Button(this, "AddLayerButton", 13, 303, 100, tr("Add"), -1, tr("Add a new layer"));
   auto* edit = Button(this, "EditLayerButton", 118, 303, 100, tr("Edit"), -1, tr("Edit the selected layer"));
   auto* remove = Button(this, "RemoveLayerButton", 223, 303, 100, tr("Remove"), -1, tr("Remove the selected layer"));
-  auto* foreground = Button(this, "ForegroundButton", 333, 303, 25, {}, kIconUp, tr("Send layer to the foreground"));
-  auto* background = Button(this, "BackgroundButton", 363, 303, 25, {}, kIconDown, tr("Send layer to the background"));
+  auto* foreground = Button(this, "ForegroundButton", 333, 303, 25, {}, kIconUp, tr("Send layer to the background"));
+  auto* background = Button(this, "BackgroundButton", 363, 303, 25, {}, kIconDown, tr("Send layer to the foreground"));
 
   list_->setHeaderLabels({tr("Layer name"), tr("Type")});
   list_->setColumnWidth(0, 200);

@@ -108,6 +108,8 @@ void MainWindow::RegisterShortcuts() {
        }},
       {"F2", [this] { ToggleMagnifier(); }},
       {"F3", [this] { ToggleExportWindow(); }},
+      // Quits as Linux programs do, asking as Exit asks; the menu shows Alt+F4.
+      {"Ctrl+Q", [this] { ExitCommand(); }},
   };
   for (const auto& shortcut : shortcuts) {
     auto* action = new QAction(this);

@@ -69,7 +69,23 @@ struct Job {
   std::string path;
 };
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text, char quote = '"') { return quote + text + quote; }
+
+// The most bytes a file system takes in one name of a path.
+constexpr std::size_t kMaxNameBytes = 255;
+
+// Why a path cannot be made: a name in it longer than file systems allow.
+std::string NameLengthFault(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() <= kMaxNameBytes) return {};
+  return "the file name is " + std::to_string(name.size()) + " bytes long; at most " +
+         std::to_string(kMaxNameBytes) + " are allowed";
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path.empty() ? "." : path, ec);
+}
 
 // Flushes each file system the batch wrote to, once.
 void SyncFolders(const std::set<std::string>& folders) {
@@ -156,6 +172,12 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
     if (piece.field && std::find(used.begin(), used.end(), piece.text) == used.end()) used.push_back(piece.text);
   const FieldColumns columns = FindFieldColumns(table, used);
   if (!columns.error.empty()) return stop(BatchStop::Data, columns.error);
+  // When every bar goes to one folder, a missing folder is told once.
+  if (const auto fixed = PatternFolder(settings.outputPattern); fixed && !fixed->empty()) {
+    const bool absolute = std::filesystem::path(*fixed).is_absolute();
+    if (!IsFolder(absolute ? *fixed : settings.startFolder + "/" + *fixed))
+      return stop(BatchStop::Folder, "the folder " + Quoted(*fixed, '\'') + " does not exist");
+  }
 
   std::mutex reporting;
   const auto report = [&](std::size_t r, std::string path, std::string fault,
@@ -183,12 +205,21 @@ BatchResult RenderRows(const Project& project, const EffectCatalogs& catalogs, c
       report(r, {}, name.error);
       continue;
     }
+    if (std::string fault = NameLengthFault(name.path); !fault.empty()) {
+      report(r, name.path, std::move(fault));
+      continue;
+    }
     const auto [earlier, added] = lineOfPath.emplace(name.path, row.line);
     if (!added) {
       report(r, name.path, "writes the same file as line " + std::to_string(earlier->second) + ": " + name.path);
       continue;
     }
-    folders.insert(std::filesystem::path(name.path).parent_path().string());
+    const std::string folder = std::filesystem::path(name.path).parent_path().string();
+    if (!IsFolder(folder)) {
+      report(r, name.path, "the folder " + Quoted(folder, '\'') + " does not exist");
+      continue;
+    }
+    folders.insert(folder);
     jobs.push_back({r, name.path});
   }
   if (events.drawing) events.drawing(jobs.size());

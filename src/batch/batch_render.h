@@ -54,6 +54,7 @@ enum class BatchStop {
   Project,  // a text or a picture path of the project holds a malformed field
   Frame,    // the userbar has no frame output.frame
   Data,     // the data table could not be read, or no row has a field needed
+  Folder,   // the folder every bar goes to does not exist
 };
 
 // What became of one row.

@@ -104,7 +104,7 @@ std::shared_ptr<const BarData> ReadBarData(const std::string& path, const std::v
 }
 
 std::shared_ptr<BarTemplate> LoadBarTemplate(const std::string& folder, const std::string& name,
-                                             const std::string& programFolder) {
+                                             const CatalogFolders& catalogFolders) {
   auto bar = std::make_shared<BarTemplate>();
   bar->name = name;
   const std::string path = folder + "/" + name + ".tsw";
@@ -131,7 +131,7 @@ std::shared_ptr<BarTemplate> LoadBarTemplate(const std::string& folder, const st
       return bar;
     }
   }
-  bar->catalogs = LoadChosenEffects(bar->project, programFolder, bar->ids_);
+  bar->catalogs = LoadChosenEffects(bar->project, catalogFolders, bar->ids_);
   AlignPendingFlips(bar->project, bar->catalogs);
   bar->digest = TemplateDigest(bytes.bytes, bar->project, bar->catalogs);
   for (const char* extension : {".csv", ".json"}) {
@@ -145,7 +145,7 @@ std::shared_ptr<BarTemplate> LoadBarTemplate(const std::string& folder, const st
   return bar;
 }
 
-std::shared_ptr<const BarTemplateSet> LoadBarTemplates(const std::string& folder, const std::string& programFolder,
+std::shared_ptr<const BarTemplateSet> LoadBarTemplates(const std::string& folder, const CatalogFolders& catalogFolders,
                                                        std::vector<std::string>& log) {
   auto set = std::make_shared<BarTemplateSet>();
   std::error_code ec;
@@ -163,7 +163,7 @@ std::shared_ptr<const BarTemplateSet> LoadBarTemplates(const std::string& folder
       log.push_back(folder + ": more than " + std::to_string(kMaxTemplates) + " templates; the rest are left out");
       break;
     }
-    auto bar = LoadBarTemplate(folder, name, programFolder);
+    auto bar = LoadBarTemplate(folder, name, catalogFolders);
     if (!bar->error.empty()) log.push_back(name + ".tsw: " + bar->error);
     set->byName.emplace(name, std::move(bar));
   }

@@ -14,6 +14,7 @@
 #include "model/project.h"
 #include "model/template_fields.h"
 #include "storage/data_rows.h"
+#include "storage/effect_catalogs.h"
 
 namespace tsw {
 
@@ -60,7 +61,7 @@ class BarTemplate {
   mutable std::mutex dataMutex_;
   std::shared_ptr<const BarData> data_;
   FileStamp dataStamp_;
-  friend std::shared_ptr<BarTemplate> LoadBarTemplate(const std::string&, const std::string&, const std::string&);
+  friend std::shared_ptr<BarTemplate> LoadBarTemplate(const std::string&, const std::string&, const CatalogFolders&);
 };
 
 struct BarTemplateSet {
@@ -69,15 +70,15 @@ struct BarTemplateSet {
 };
 
 // Loads `folder`/`name`.tsw, its data file, and the catalog entries it draws
-// from `programFolder`. A template that cannot be loaded comes back with its
+// from `catalogFolders`. A template that cannot be loaded comes back with its
 // error set.
 std::shared_ptr<BarTemplate> LoadBarTemplate(const std::string& folder, const std::string& name,
-                                             const std::string& programFolder);
+                                             const CatalogFolders& catalogFolders);
 
 // Every template of `folder`: regular files named NAME.tsw with a NAME fit
 // for a URL (IsTemplateName). `log` gets a line for each that cannot be
 // drawn and why.
-std::shared_ptr<const BarTemplateSet> LoadBarTemplates(const std::string& folder, const std::string& programFolder,
+std::shared_ptr<const BarTemplateSet> LoadBarTemplates(const std::string& folder, const CatalogFolders& catalogFolders,
                                                        std::vector<std::string>& log);
 
 // Reads the template's data file again when it appeared, changed or went

@@ -55,7 +55,7 @@ struct CsvRecord {
 
 // Reads the record at `pos` (not at an empty line), moving `pos` and `line`
 // past it. False when a quote is never closed.
-bool ReadCsvRecord(std::string_view text, std::size_t& pos, std::size_t& line, CsvRecord& record) {
+bool ReadCsvRecord(std::string_view text, char separator, std::size_t& pos, std::size_t& line, CsvRecord& record) {
   const std::size_t n = text.size();
   record = {line, {}, {}};
   for (;;) {
@@ -76,21 +76,21 @@ bool ReadCsvRecord(std::string_view text, std::size_t& pos, std::size_t& line, C
         if (c == '\n') ++line;
         field += c;
       }
-      const bool atEnd = pos >= n || text[pos] == ',' || text[pos] == '\n' ||
+      const bool atEnd = pos >= n || text[pos] == separator || text[pos] == '\n' ||
                          (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n');
       if (!atEnd) {
         if (record.fault.empty()) record.fault = "text follows a closing quote";
-        while (pos < n && text[pos] != ',' && text[pos] != '\n') ++pos;
+        while (pos < n && text[pos] != separator && text[pos] != '\n') ++pos;
       }
     } else {
       const std::size_t start = pos;
-      while (pos < n && text[pos] != ',' && text[pos] != '\n') ++pos;
+      while (pos < n && text[pos] != separator && text[pos] != '\n') ++pos;
       field.assign(text.substr(start, pos - start));
       if ((pos >= n || text[pos] == '\n') && !field.empty() && field.back() == '\r') field.pop_back();
     }
     record.fields.push_back(std::move(field));
     if (pos >= n) return true;
-    if (text[pos] == ',') {
+    if (text[pos] == separator) {
       ++pos;
       if (pos >= n) {
         record.fields.emplace_back();
@@ -105,10 +105,24 @@ bool ReadCsvRecord(std::string_view text, std::size_t& pos, std::size_t& line, C
   }
 }
 
+// What separates the fields: a comma, unless the header line (the first that
+// is not empty) has none and has semicolons, as spreadsheets write CSV in
+// many languages, or tabs.
+char CsvSeparator(std::string_view text) {
+  const std::size_t start = text.find_first_not_of("\r\n");
+  if (start == std::string_view::npos) return ',';
+  const std::string_view header = text.substr(start, text.find('\n', start) - start);
+  if (header.find(',') != std::string_view::npos) return ',';
+  if (header.find(';') != std::string_view::npos) return ';';
+  if (header.find('\t') != std::string_view::npos) return '\t';
+  return ',';
+}
+
 }  // namespace
 
 DataTable ParseCsvRows(std::string_view text) {
   text = WithoutByteOrderMark(text);
+  const char separator = CsvSeparator(text);
   DataTable table;
   std::size_t pos = 0, line = 1;
   bool haveHeader = false;
@@ -119,7 +133,7 @@ DataTable ParseCsvRows(std::string_view text) {
       ++line;
       continue;
     }
-    if (!ReadCsvRecord(text, pos, line, record)) {
+    if (!ReadCsvRecord(text, separator, pos, line, record)) {
       table.error = OnLine(record.line, "a quoted field is never closed");
       return table;
     }

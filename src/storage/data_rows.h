@@ -42,8 +42,9 @@ struct DataTable {
   std::string error;
 };
 
-// CSV after RFC 4180: fields separated by commas, records by CRLF or LF; a
-// field in double quotes may hold commas, line breaks and quotes (doubled).
+// CSV after RFC 4180: fields separated by commas (or by semicolons or tabs
+// when the header line has those and no comma), records by CRLF or LF; a
+// field in double quotes may hold separators, line breaks and quotes (doubled).
 // UTF-8, with or without a byte order mark. The first record names the
 // fields; names must differ. Empty lines are passed over. A record with fewer
 // fields than the header lacks the rest (Missing); one with more is faulty,

@@ -92,17 +92,42 @@ std::optional<EffectDefinition> LoadDefinition(EffectKind kind, const std::strin
   return entry;
 }
 
-std::string KindFolder(EffectKind kind, const std::string& programFolder) {
-  return JoinFolder(programFolder, CatalogFormat(kind).folder) + "/";
+std::string KindFolder(EffectKind kind, const std::string& base) {
+  return JoinFolder(base, CatalogFormat(kind).folder) + "/";
+}
+
+struct DefinitionFile {
+  std::string folder;  // ends in '/'
+  std::string name;
+};
+
+// A kind's definition files in the order the catalog holds them. The glow
+// list shows the catalog last entry first, so there the user's files come
+// first, in reverse: the list then shows the shipped glows as ever, and the
+// user's after them in name order.
+std::vector<DefinitionFile> DefinitionFiles(EffectKind kind, const CatalogFolders& folders) {
+  std::vector<DefinitionFile> shipped, own;
+  const std::string programFolder = KindFolder(kind, folders.program);
+  for (std::string& name : ListDefinitionFiles(programFolder)) shipped.push_back({programFolder, std::move(name)});
+  if (!folders.user.empty()) {
+    const std::string userFolder = KindFolder(kind, folders.user);
+    for (std::string& name : ListDefinitionFiles(userFolder)) own.push_back({userFolder, std::move(name)});
+  }
+  if (kind == EffectKind::InnerGlow) {
+    std::reverse(own.begin(), own.end());
+    own.insert(own.end(), shipped.begin(), shipped.end());
+    return own;
+  }
+  shipped.insert(shipped.end(), own.begin(), own.end());
+  return shipped;
 }
 
 }  // namespace
 
-EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolder, LayerIdRegistry& ids) {
-  const std::string folder = KindFolder(kind, programFolder);
+EffectCatalog LoadEffectCatalog(EffectKind kind, const CatalogFolders& folders, LayerIdRegistry& ids) {
   EffectCatalog catalog;
-  for (const std::string& name : ListDefinitionFiles(folder)) {
-    std::optional<EffectDefinition> entry = LoadDefinition(kind, folder, name);
+  for (const DefinitionFile& file : DefinitionFiles(kind, folders)) {
+    std::optional<EffectDefinition> entry = LoadDefinition(kind, file.folder, file.name);
     if (!entry) continue;
     entry->EntryId = ids.NewLayerId();
     catalog.push_back(std::move(*entry));
@@ -110,17 +135,17 @@ EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolde
   return catalog;
 }
 
-EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const std::string& programFolder, int row,
+EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const CatalogFolders& folders, int row,
                                           LayerIdRegistry& ids) {
   EffectCatalog catalog;
   if (row < 0) return catalog;
-  const std::string folder = KindFolder(kind, programFolder);
-  const std::vector<std::string> names = ListDefinitionFiles(folder);
+  const std::vector<DefinitionFile> files = DefinitionFiles(kind, folders);
   // The glow list shows the catalog last entry first: its rows are counted
-  // from the end of the folder.
+  // from the end.
   const bool fromTheEnd = kind == EffectKind::InnerGlow;
-  for (std::size_t i = 0; i < names.size() && catalog.size() <= static_cast<std::size_t>(row); ++i) {
-    std::optional<EffectDefinition> entry = LoadDefinition(kind, folder, names[fromTheEnd ? names.size() - 1 - i : i]);
+  for (std::size_t i = 0; i < files.size() && catalog.size() <= static_cast<std::size_t>(row); ++i) {
+    const DefinitionFile& file = files[fromTheEnd ? files.size() - 1 - i : i];
+    std::optional<EffectDefinition> entry = LoadDefinition(kind, file.folder, file.name);
     if (!entry) continue;
     entry->EntryId = ids.NewLayerId();
     catalog.push_back(std::move(*entry));
@@ -129,18 +154,18 @@ EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const std::string& pr
   return catalog;
 }
 
-EffectCatalogs LoadChosenEffects(const Project& project, const std::string& programFolder, LayerIdRegistry& ids) {
+EffectCatalogs LoadChosenEffects(const Project& project, const CatalogFolders& folders, LayerIdRegistry& ids) {
   EffectCatalogs catalogs;
   for (EffectKind kind : kEffectKinds) {
     const EffectSlot& slot = project.effect(kind);
-    if (slot.Enabled == 1) catalogs.of(kind) = LoadEffectCatalogThroughRow(kind, programFolder, slot.EntryIndex, ids);
+    if (slot.Enabled == 1) catalogs.of(kind) = LoadEffectCatalogThroughRow(kind, folders, slot.EntryIndex, ids);
   }
   return catalogs;
 }
 
-EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegistry& ids) {
+EffectCatalogs LoadEffectCatalogs(const CatalogFolders& folders, LayerIdRegistry& ids) {
   EffectCatalogs catalogs;
-  for (EffectKind kind : kEffectKinds) catalogs.of(kind) = LoadEffectCatalog(kind, programFolder, ids);
+  for (EffectKind kind : kEffectKinds) catalogs.of(kind) = LoadEffectCatalog(kind, folders, ids);
   return catalogs;
 }
 

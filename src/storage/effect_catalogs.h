@@ -17,6 +17,18 @@ struct EffectCatalogFormat {
 };
 const EffectCatalogFormat& CatalogFormat(EffectKind kind);
 
+// Where a catalog's definitions are: the folders beside the program, then
+// the user's own (the same layout; empty for none). The user's entries come
+// after the shipped ones in every choice list, so a project's chosen rows
+// keep their entries.
+struct CatalogFolders {
+  std::string program;
+  std::string user;
+  CatalogFolders(std::string programFolder, std::string userFolder = {})  // NOLINT: a program folder alone
+      : program(std::move(programFolder)), user(std::move(userFolder)) {}
+  CatalogFolders(const char* programFolder) : program(programFolder) {}  // NOLINT
+};
+
 // The "*.ini" files of a folder in the order the catalog reads them: by
 // name, letters compared without regard to case, so that every machine lists
 // a catalog the same way. Folders are passed over; a missing folder gives none.
@@ -25,10 +37,10 @@ std::vector<std::string> ListDefinitionFiles(const std::string& folder);
 // Reads one kind's folder. Files that cannot be opened, whose "Version" is
 // not exactly "2", whose "Name" is empty, whose image is missing, empty or
 // cannot be decoded are skipped without a word. Each entry gets an id from `ids`.
-EffectCatalog LoadEffectCatalog(EffectKind kind, const std::string& programFolder, LayerIdRegistry& ids);
+EffectCatalog LoadEffectCatalog(EffectKind kind, const CatalogFolders& folders, LayerIdRegistry& ids);
 
 // Glows, then scanlines, then highlights, from the folders beside the program.
-EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegistry& ids = GlobalLayerIds());
+EffectCatalogs LoadEffectCatalogs(const CatalogFolders& folders, LayerIdRegistry& ids = GlobalLayerIds());
 
 // For a program that draws one project and shows no lists: reads a kind's
 // folder only as far as the entry at `row` of its choice list (from the last
@@ -38,12 +50,12 @@ EffectCatalogs LoadEffectCatalogs(const std::string& programFolder, LayerIdRegis
 // FindEffectEntry gives for `row`, and for every row before it, what it gives
 // on the whole catalog; later rows are not to be looked up. A negative row
 // reads nothing.
-EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const std::string& programFolder, int row,
+EffectCatalog LoadEffectCatalogThroughRow(EffectKind kind, const CatalogFolders& folders, int row,
                                           LayerIdRegistry& ids);
 
 // The entries `project` draws: for each enabled effect, its kind read
 // through the chosen row; disabled effects get an empty catalog.
-EffectCatalogs LoadChosenEffects(const Project& project, const std::string& programFolder,
+EffectCatalogs LoadChosenEffects(const Project& project, const CatalogFolders& folders,
                                  LayerIdRegistry& ids = GlobalLayerIds());
 
 }  // namespace tsw

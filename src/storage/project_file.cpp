@@ -124,11 +124,17 @@ TextStyle ReadTextStyle(const SettingsFile& file) {
 
 // The whole text comes from TextContentUtf8 when it still agrees with
 // TextContent; a program that knows only TextContent may have changed that
-// since, and then TextContent is the text.
+// since, and then TextContent is the text. TextContentUtf8 is UTF-8 in
+// every file; TextContent may be Windows-1252 as written, or UTF-8 in a file
+// a text editor saved with a byte order mark, either way agreeing.
 void ReadLayerText(const SettingsFile& file, TextLayer& t) {
   t.TextContent = file.ReadValue("TextContent", "");
-  const std::string utf8 = file.ReadValue("TextContentUtf8", "");
-  if (!utf8.empty() && Utf8ToCp1252(utf8) == t.TextContent) SetLayerText(t, utf8);
+  const std::string utf8 = file.ReadStoredValue("TextContentUtf8", "");
+  if (utf8.empty()) return;
+  const std::string expected = Utf8ToCp1252(utf8);
+  const std::string stored = file.ReadStoredValue("TextContent", "");
+  if (expected == t.TextContent || expected == stored || (file.utf8Mode() && expected == Utf8ToCp1252(stored)))
+    SetLayerText(t, utf8);
 }
 
 TextLayer ReadTextLayer(const SettingsFile& file, LayerIdRegistry& ids, int fontDpi) {

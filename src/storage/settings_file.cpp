@@ -313,6 +313,14 @@ std::string SettingsFile::ReadValue(std::string_view key, std::string_view defau
   return FromStored(TrimBlanks(section.body[i].value));
 }
 
+std::string SettingsFile::ReadStoredValue(std::string_view key, std::string_view defaultValue) const {
+  if (!open_ || hasPendingGroup_) return std::string(defaultValue);
+  const Section& section = sections_[currentSection_];
+  const std::size_t i = FindKey(section, ToStored(key));
+  if (i == kNone) return std::string(defaultValue);
+  return std::string(TrimBlanks(section.body[i].value));
+}
+
 void SettingsFile::CreatePendingGroup() {
   if (!hasPendingGroup_) return;
   AppendGroup(std::move(pendingGroup_));

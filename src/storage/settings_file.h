@@ -52,6 +52,10 @@ class SettingsFile {
 
   bool SelectGroup(std::string_view name);
   std::string ReadValue(std::string_view key, std::string_view defaultValue) const;
+  // The value as the file holds it: in a file with a UTF-8 byte order mark,
+  // without ReadValue's conversion to Latin-1. For values that are UTF-8
+  // whatever the file is.
+  std::string ReadStoredValue(std::string_view key, std::string_view defaultValue) const;
   void WriteValue(std::string_view key, std::string_view value);
   void WriteComment(std::string_view text);
   bool ExamineKeys();

@@ -14,9 +14,17 @@ std::string XdgBaseFolder(const char* variable, const char* underHome) {
 
 std::string PerUserConfigBase() { return XdgBaseFolder("XDG_CONFIG_HOME", ".config"); }
 
-std::string ProgramCacheFolder() {
-  const std::string base = XdgBaseFolder("XDG_CACHE_HOME", ".cache");
+namespace {
+
+std::string ProgramFolderUnder(const char* variable, const char* underHome) {
+  const std::string base = XdgBaseFolder(variable, underHome);
   return base.empty() ? base : base + "/Tandrel/Tandrel Stripewright";
 }
+
+}  // namespace
+
+std::string ProgramCacheFolder() { return ProgramFolderUnder("XDG_CACHE_HOME", ".cache"); }
+
+std::string UserEffectsFolder() { return ProgramFolderUnder("XDG_DATA_HOME", ".local/share"); }
 
 }  // namespace tsw

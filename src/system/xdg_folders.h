@@ -17,4 +17,9 @@ std::string PerUserConfigBase();
 // is known.
 std::string ProgramCacheFolder();
 
+// The user's own effect catalogs (Glows, Scanlines, Highlights folders in
+// the shipped catalogs' format): under $XDG_DATA_HOME, or
+// $HOME/.local/share; empty when neither is known.
+std::string UserEffectsFolder();
+
 }  // namespace tsw

@@ -94,7 +94,10 @@ TEST_F(EditorTest, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(w->geometry(), p.rect) << p.name;
   }
   EXPECT_EQ(window->findChild<QWidget*>("GlowColorButton")->toolTip(), "Choose color");
-  EXPECT_EQ(window->findChild<QWidget*>("ForegroundButton")->toolTip(), "Send layer to the foreground");
+  // The top row is drawn first: the up arrow sends a layer back, the down
+  // arrow brings it forward, and their tooltips say so.
+  EXPECT_EQ(window->findChild<QWidget*>("ForegroundButton")->toolTip(), "Send layer to the background");
+  EXPECT_EQ(window->findChild<QWidget*>("BackgroundButton")->toolTip(), "Send layer to the foreground");
 }
 
 TEST(CommandLine, OnlyASingleNonBlankArgumentOpens) {

@@ -356,9 +356,11 @@ TEST_F(RecentEntryTest, AVanishedFileLeavesANewProjectAndStaysInTheList) {
   EXPECT_NE(MenuItem("File", "2) classic.tsw"), nullptr);
 }
 
+enum class QuitVia { ExitItem, CtrlQ, WindowManager };
+
 struct QuitCase {
   const char* name;
-  bool viaMenu;  // the Exit item, or a close request from the window manager
+  QuitVia via;
   bool answer;
 };
 
@@ -366,10 +368,18 @@ class QuitTest : public EditorTest, public ::testing::WithParamInterface<QuitCas
 
 TEST_P(QuitTest, AsksBeforeQuitting) {
   ui.answers = {GetParam().answer};
-  if (GetParam().viaMenu)
-    MenuItem("File", "Exit")->trigger();
-  else
-    window->close();
+  switch (GetParam().via) {
+    case QuitVia::ExitItem:
+      MenuItem("File", "Exit")->trigger();
+      break;
+    case QuitVia::CtrlQ:
+      ActivateWindow();
+      QTest::keySequence(window.get(), QKeySequence("Ctrl+Q"));
+      break;
+    case QuitVia::WindowManager:
+      window->close();
+      break;
+  }
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.last().kind, "question");
   EXPECT_EQ(ui.last().title, "Please confirm");
@@ -379,8 +389,12 @@ TEST_P(QuitTest, AsksBeforeQuitting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExitAndClose, QuitTest,
-                         ::testing::Values(QuitCase{"ExitNo", true, false}, QuitCase{"CloseNo", false, false},
-                                           QuitCase{"ExitYes", true, true}, QuitCase{"CloseYes", false, true}),
+                         ::testing::Values(QuitCase{"ExitNo", QuitVia::ExitItem, false},
+                                           QuitCase{"CloseNo", QuitVia::WindowManager, false},
+                                           QuitCase{"CtrlQNo", QuitVia::CtrlQ, false},
+                                           QuitCase{"ExitYes", QuitVia::ExitItem, true},
+                                           QuitCase{"CloseYes", QuitVia::WindowManager, true},
+                                           QuitCase{"CtrlQYes", QuitVia::CtrlQ, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -167,7 +167,8 @@ TEST(TswRenderBatch, FaultyRowsAreReportedAndTheOthersWritten) {
                  "Ada,Again," + pic + "\n"        // 5: Ada.png is taken
                  "Dee,Member," + pic + ",x\n"     // 6
                  "\"Eve\nTwo\",Member," + pic + "\n"  // 7, over two lines
-                 "Fay,Member," + pic + "\n");     // 9
+                 "Fay,Member," + pic + "\n" +    // 9
+                 std::string(300, 'G') + ",Member," + pic + "\n");  // 10: too long a name
   std::filesystem::create_directory(folder / "out");
   const ToolRun run = RenderTool(folder, "--jobs 2 --data " + (folder / "rows.csv") + " --output " +
                                              Quote(folder / "out/{name}.png") + " " + project);
@@ -179,7 +180,8 @@ TEST(TswRenderBatch, FaultyRowsAreReportedAndTheOthersWritten) {
                                                                        run.err.find("read: ") - 6) +
                          "\n" + at + "5: writes the same file as line 2: " + (folder / "out/Ada.png") + "\n" + at +
                          "6: the row has 4 fields, the header names 3\n" + at +
-                         "7: note: layer \"Title\": the built-in font lacks U+000A (drawn as \"Z\")\n");
+                         "7: note: layer \"Title\": the built-in font lacks U+000A (drawn as \"Z\")\n" + at +
+                         "10: the file name is 304 bytes long; at most 255 are allowed\n");
   EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"Ada.png", "Eve_Two.png", "Fay.png"}));
 }
 
@@ -222,6 +224,25 @@ TEST(TswRenderBatch, RowsThatHadToFitOrLackCharactersGetNotes) {
 
 // Mistakes in the command, the project or the pattern are bad usage (2);
 // a data file that cannot be used fails the batch (1). Nothing is written.
+// A missing output folder is told once, before anything is drawn; a folder
+// named by a field is told for each row that names a missing one.
+TEST(TswRenderBatch, MissingFoldersAreNamed) {
+  ScratchFolder folder;
+  const std::string project = WriteGuildProject(folder);
+  const std::string pic = WritePicture(folder, "p.png", 10, {0, 0, 0, 255});
+  WriteFileBytes(folder / "rows.csv", "name,rank,pic\nAda,Lead," + pic + "\nBo,Member," + pic + "\n");
+  std::filesystem::create_directory(folder / "Member");
+  const std::string data = " --data " + (folder / "rows.csv") + " --output ";
+  ToolRun run = RenderTool(folder, data + Quote(folder / "bars/{name}.png") + " " + project);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tsw-render: the folder '" + (folder / "bars") + "' does not exist\n");
+  run = RenderTool(folder, data + Quote(folder / "{rank}/{name}.png") + " " + project);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tsw-render: " + (folder / "rows.csv") + ":2: the folder '" + (folder / "Lead") +
+                         "' does not exist\n");
+  EXPECT_EQ(FilesIn(folder / "Member"), (std::vector<std::string>{"Bo.png"}));
+}
+
 TEST(TswRenderBatch, UsageAndDataFileMistakes) {
   ScratchFolder folder;
   const std::string project = WriteGuildProject(folder);

@@ -52,6 +52,15 @@ TEST(DataRows, CsvRecordsQuotesLineBreaksAndTheirLines) {
       {"text after a closing quote", "a,b\n\"x\"y,z\nok,ok\n", {"a", "b"},
        {"2: x|z fault: text follows a closing quote", "3: ok|ok"}},
       {"UTF-8 kept as it is", "név\nŁukasz\n", {"név"}, {"2: Łukasz"}},
+      // Spreadsheets in many languages separate with semicolons, and a
+      // decimal comma is then a value's own.
+      {"semicolons when the header has no comma",
+       "\xEF\xBB\xBFname;score\r\nAda;1,5\r\n\"B;o\";2\r\n",
+       {"name", "score"},
+       {"2: Ada|1,5", "3: B;o|2"}},
+      {"tabs when the header has no comma", "\n\nname\trank\nAda\tLead, first\n", {"name", "rank"},
+       {"4: Ada|Lead, first"}},
+      {"a comma in the header wins", "name,rank;x\nAda,1;2\n", {"name", "rank;x"}, {"2: Ada|1;2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

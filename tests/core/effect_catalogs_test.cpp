@@ -140,6 +140,52 @@ TEST_F(CatalogFolder, ReadingThroughARowFindsWhatTheWholeCatalogFinds) {
   }
 }
 
+// The user's own catalogs come after the shipped entries in every choice
+// list (the glow list shows its catalog last entry first), so the rows a
+// project chose keep their entries; a damaged definition of theirs is
+// skipped like a shipped one.
+TEST_F(CatalogFolder, TheUsersOwnEntriesFollowTheShippedOnes) {
+  Glow("a.ini", "Glow A");
+  Glow("b.ini", "Glow B");
+  Definition("Scanlines/s.ini", "TSWScanlineEffect", "TSWScanlineData", "2", "Shipped lines", "../Glows/ok.png");
+  const std::string user = folder / "user";
+  for (const char* kind : {"Glows", "Scanlines"}) std::filesystem::create_directories(user + "/" + kind);
+  ASSERT_TRUE(WriteImageFile(Image(2, 2, 32), user + "/Glows/mine.png", ExportFormat::Png));
+  Glow("../user/Glows/y.ini", "Mine Y", "mine.png");
+  Glow("../user/Glows/x.ini", "Mine X", "mine.png");
+  Glow("../user/Glows/broken.ini", "Broken", "mine.png", "1");
+  Definition("user/Scanlines/u.ini", "TSWScanlineEffect", "TSWScanlineData", "2", "My lines", "../Glows/mine.png");
+  const CatalogFolders both{folder.path().string(), user};
+  const auto choices = [](EffectKind kind, const EffectCatalog& catalog) {
+    std::vector<std::string> names;
+    for (const EffectDefinition* e : EffectChoiceOrder(kind, catalog)) names.push_back(e->Name);
+    return names;
+  };
+  struct Case {
+    EffectKind kind;
+    std::vector<std::string> shipped, all;
+  };
+  const Case cases[] = {
+      {EffectKind::InnerGlow, {"Glow B", "Glow A"}, {"Glow B", "Glow A", "Mine X", "Mine Y"}},
+      {EffectKind::Scanlines, {"Shipped lines"}, {"Shipped lines", "My lines"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    EXPECT_EQ(choices(c.kind, LoadEffectCatalog(c.kind, folder.path().string(), ids)), c.shipped);
+    EffectCatalogs whole;
+    whole.of(c.kind) = LoadEffectCatalog(c.kind, both, ids);
+    EXPECT_EQ(choices(c.kind, whole.of(c.kind)), c.all);
+    // tsw-render reads only through the chosen row, and finds the same entry.
+    for (int row = 0; row < static_cast<int>(c.all.size()); ++row) {
+      EffectCatalogs part;
+      part.of(c.kind) = LoadEffectCatalogThroughRow(c.kind, both, row, ids);
+      const EffectDefinition* got = FindEffectEntry(part, c.kind, row);
+      ASSERT_NE(got, nullptr) << row;
+      EXPECT_EQ(got->Name, c.all[static_cast<std::size_t>(row)]);
+    }
+  }
+}
+
 TEST_F(CatalogFolder, OnlyTheEnabledEffectsOfAProjectAreRead) {
   Glow("a.ini", "Ay");
   Glow("b.ini", "Bee");

@@ -182,6 +182,44 @@ TEST(GifDecode, FrameDataEndingEarlyKeepsItsPixels) {
   EXPECT_TRUE(Shows(*r.image, {"RG", "BW", ".."}));
 }
 
+// A bad code keeps the rows decoded before it, the rest transparent, as
+// browsers show the picture; a frame with nothing before its bad code
+// counts as no frame (GarbageLzw below).
+TEST(GifDecode, ABadCodeKeepsTheRowsBeforeIt) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 48; ++y) {
+    std::string row;
+    for (int x = 0; x < 6; ++x) row += test::kLetters[(x * 3 + y * 5 + x * y) % 8];
+    rows.push_back(row);
+  }
+  Bytes bytes = WriteGif(GifPicture{6, 48, {Frame(rows)}, {}});
+  // The last bytes of the picture data become all ones: a code past the table.
+  const std::size_t end = bytes.size() - 2;  // the block terminator, then the trailer
+  ASSERT_EQ(bytes[end], 0);
+  for (std::size_t i = end - 4; i < end; ++i) bytes[i] = 0xFF;
+  const ImageLoadResult r = DecodeImage(bytes);
+  ASSERT_TRUE(r.image) << r.message;
+  const Image& image = *r.image;
+  const auto rowShows = [&](int y, const std::string& letters) {
+    std::vector<std::string> one = {letters};
+    Image row(6, 1, 32);
+    for (int x = 0; x < 6; ++x) row.at(x, 0) = image.at(x, y);
+    return Shows(row, one);
+  };
+  EXPECT_TRUE(rowShows(0, rows[0]));
+  EXPECT_TRUE(rowShows(20, rows[20]));
+  EXPECT_TRUE(rowShows(47, "......"));
+  // An animation ends with the damaged frame, which is kept.
+  Bytes animation = WriteGif(GifPicture{6, 48, {Frame(rows), Frame(rows), Frame(rows)}, {}});
+  std::size_t second = FirstDataBlock(animation, 1);  // walked to frame 1's block terminator
+  while (animation[second] != 0) second += animation[second] + 1u;
+  for (std::size_t i = second - 4; i < second; ++i) animation[i] = 0xFF;
+  const AnimatedImageLoadResult a = DecodeAnimatedImage(animation);
+  ASSERT_EQ(a.error, ImageLoadError::None) << a.message;
+  EXPECT_EQ(a.frames.size(), 2u);
+  EXPECT_EQ(a.delaysMs.size(), 2u);
+}
+
 // Comments, application data, unknown extensions and a malformed control
 // block are skipped, however many sub-blocks they have.
 TEST(GifDecode, ExtensionBlocksAreSkipped) {

@@ -70,6 +70,38 @@ TEST(TextStyleFile, UnicodeTextRoundTripsAndOlderReadersSeeWindows1252) {
   EXPECT_NE(a.userbar.pixels, b.userbar.pixels);
 }
 
+TEST(TextStyleFile, AByteOrderMarkKeepsTheUnicodeText) {
+  ScratchFolder folder;
+  const std::string text = "Caf\u00e9 \u2615";  // "Café ☕"
+  const std::string plain = folder / "plain.tsw";
+  ASSERT_TRUE(WriteProjectFile(plain, OneText(text)));
+  const std::string bytes = ReadFileText(plain);
+  const std::string cp1252 = "Caf\xE9 ?";
+  ASSERT_NE(bytes.find("TextContent = " + cp1252 + "\r\n"), std::string::npos);
+  std::string transcoded = bytes;  // a text editor that saved TextContent as UTF-8
+  transcoded.replace(transcoded.find(cp1252), cp1252.size(), Cp1252ToUtf8(cp1252));
+  const std::string mark = "\xEF\xBB\xBF";
+  const auto drawn = [](const std::string& path) {
+    ProjectReadResult read = ReadProjectFile(path, 96);
+    EXPECT_EQ(read.error, ProjectReadError::None);
+    for (auto& e : read.project.Effects) e.Enabled = 0;
+    EffectCatalogs none;
+    RenderTargets targets;
+    RenderUserbar(read.project, none, targets);
+    return std::make_pair(LayerText(read.project.TextLayers.at(0)), targets.userbar.pixels);
+  };
+  const auto expected = drawn(plain);
+  EXPECT_EQ(expected.first, text);
+  for (const auto& [name, content] : {std::pair{"marked", mark + bytes}, std::pair{"marked, transcoded", mark + transcoded}}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder / "marked.tsw";
+    test::WriteFileBytes(path, content);
+    const auto got = drawn(path);
+    EXPECT_EQ(got.first, text);
+    EXPECT_TRUE(got.second == expected.second);
+  }
+}
+
 TEST(TextStyleFile, StyleKeysAreWrittenOnlyWhenSetAndReadBackInRange) {
   ScratchFolder folder;
   const std::string plainPath = folder / "plain.tsw", styledPath = folder / "styled.tsw";

@@ -56,6 +56,43 @@ TEST(TswRender, WritesWhatTheEditorRenders) {
   }
 }
 
+// The user's own catalogs under $XDG_DATA_HOME come after the shipped ones:
+// a project that chose the row after the last shipped glow draws the user's
+// glow, as the editor does with both read.
+TEST(TswRender, ReadsTheUsersOwnEffects) {
+  ScratchFolder folder;
+  const std::string programFolder = std::filesystem::path(TSW_RENDER_PATH).parent_path().string();
+  const std::string user = folder / "data/Tandrel/Tandrel Stripewright";
+  std::filesystem::create_directories(user + "/Glows");
+  Image frame(350, 19, 32);
+  for (int x = 0; x < 350; ++x) frame.at(x, 0) = frame.at(x, 18) = Pixel{0, 0, 0, 255};
+  ASSERT_TRUE(WriteImageFile(frame, user + "/Glows/frame.png", ExportFormat::Png));
+  WriteFileBytes(user + "/Glows/frame.ini",
+                 "[TSWGlowEffect]\r\nVersion = 2\r\n[TSWGlowData]\r\nName = Mine\r\nImageFile = frame.png\r\n");
+  const std::size_t shipped = LoadEffectCatalog(EffectKind::InnerGlow, programFolder, GlobalLayerIds()).size();
+  std::string project = test::ReadFileText(Example("classic.tsw"));
+  project.replace(project.find("GlowEffect = 0"), 14, "GlowEffect = " + std::to_string(shipped));
+  WriteFileBytes(folder / "mine.tsw", project);
+
+  ProjectReadResult read = ReadProjectFile(folder / "mine.tsw", 96);
+  ASSERT_EQ(read.error, ProjectReadError::None);
+  EffectCatalogs catalogs = LoadEffectCatalogs({programFolder, user});
+  AlignPendingFlips(read.project, catalogs);
+  RenderTargets targets;
+  RenderUserbar(read.project, catalogs, targets);
+
+  ASSERT_EQ(setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1), 0);
+  const ToolRun run = RenderTool(folder, (folder / "mine.tsw") + " " + (folder / "mine.png"));
+  unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const ImageLoadResult written = LoadImageFile(folder / "mine.png");
+  ASSERT_TRUE(written.image);
+  EXPECT_EQ(written.image->pixels, targets.userbar.pixels);
+  // Without the user's folder that row is empty: no glow at all.
+  ASSERT_EQ(RenderTool(folder, (folder / "mine.tsw") + " " + (folder / "none.png")).exitCode, 0);
+  EXPECT_NE(LoadImageFile(folder / "none.png").image->pixels, written.image->pixels);
+}
+
 // An animated userbar: every frame as a looping GIF or APNG, or one frame as
 // a still picture, each as the renderer draws it.
 TEST(TswRender, WritesAnimatedUserbarsAndSingleFrames) {

@@ -280,7 +280,7 @@ bool Server::draw(std::shared_ptr<Session> session, BarPlan plan) {
 
 void Server::load() {
   std::vector<std::string> log;
-  auto set = LoadBarTemplates(options_.templates, options_.programFolder, log);
+  auto set = LoadBarTemplates(options_.templates, {options_.programFolder, options_.userEffects}, log);
   for (const std::string& line : log) LogLine("tsw-render: %s", line.c_str());
   LogLine("tsw-render: %zu templates from %s", set->byName.size(), options_.templates.c_str());
   std::lock_guard lock(setMutex_);

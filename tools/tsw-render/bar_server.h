@@ -7,7 +7,8 @@ namespace tsw {
 
 struct BarServerOptions {
   std::string templates;  // the folder of NAME.tsw files, absolute
-  std::string programFolder;  // where the effect catalogs are
+  std::string programFolder;  // where the shipped effect catalogs are
+  std::string userEffects;    // the user's own catalogs; empty for none
   std::string address = "127.0.0.1";
   unsigned short port = 8080;  // 0: any free port
   unsigned jobs = 1;           // bars drawn at a time

@@ -82,6 +82,7 @@ int RenderBatch(const BatchRequest& request, const Project& project, EffectCatal
     case BatchStop::Data:
       std::fprintf(stderr, "tsw-render: %s: %s\n", request.dataPath.c_str(), result.message.c_str());
       return 1;
+    case BatchStop::Folder: std::fprintf(stderr, "tsw-render: %s\n", result.message.c_str()); return 1;
   }
   progress.Finish();
   for (std::size_t r = 0; r < table.rows.size(); ++r) {

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
 
   // No lists to fill here: each kind is read only as far as the entry the
   // project chooses, and only for the effects it shows.
-  tsw::EffectCatalogs catalogs = tsw::LoadChosenEffects(read.project, programFolder);
+  tsw::EffectCatalogs catalogs = tsw::LoadChosenEffects(read.project, {programFolder, tsw::UserEffectsFolder()});
   tsw::AlignPendingFlips(read.project, catalogs);
   if (dataPath) {
     tsw::BatchRequest batch{positional[0], *dataPath, dataFile, positional[1], startFolder, {}, static_cast<unsigned>(jobs.value_or(0))};

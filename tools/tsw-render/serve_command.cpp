@@ -77,6 +77,7 @@ bool ParseListen(std::string_view text, BarServerOptions& options) {
 int RunServeCommand(int argc, char** args, const std::string& programFolder) {
   BarServerOptions options;
   options.programFolder = programFolder;
+  options.userEffects = UserEffectsFolder();
   options.jobs = std::max(1u, std::thread::hardware_concurrency());
   std::optional<std::string> templates;
   for (int i = 0; i < argc; ++i) {

@@ -148,6 +148,9 @@ class FramePainter {
     return !full();
   }
 
+  // Whether any pixel of the frame was decoded.
+  bool painted() const { return rowsDone_ > 0 || filled_ > 0; }
+
   // The data ended before the frame was full: the row begun still shows.
   void PaintPartialRow() {
     if (!full() && filled_ > 0) PaintRow(filled_);
@@ -331,7 +334,7 @@ class GifReader {
       }
       const char* damage = ReadFrame();
       if (damage != nullptr) return EndAtDamage(damage);
-      if (firstFrameOnly_) return Finish();
+      if (firstFrameOnly_ || endsHere_) return Finish();
     }
   }
 
@@ -377,7 +380,13 @@ class GifReader {
     FramePainter painter(screen_, d, palette);
     switch (ReadFrameData(gif_, painter)) {
       case FrameOutcome::Complete: break;
-      case FrameOutcome::Damaged: return kBadData;
+      case FrameOutcome::Damaged:
+        // A bad code: what came before it shows, the rest stays as it was,
+        // as browsers show it; the animation ends with this frame.
+        if (!painter.painted()) return kBadData;
+        painter.PaintPartialRow();
+        endsHere_ = true;
+        break;
       case FrameOutcome::CutShort: return kCutShort;
     }
     result_.delaysMs.push_back(DelayMs(control));
@@ -422,6 +431,7 @@ class GifReader {
   Image screen_;
   FrameControl control_;
   Shown shown_;
+  bool endsHere_ = false;  // the frame just read was damaged
 };
 
 }  // namespace
