@@ -43,6 +43,7 @@ expected=(
   share/icons/hicolor/scalable/apps/com.tandrel.Stripewright.svg
   share/icons/hicolor/scalable/mimetypes/application-x-tandrel-stripewright-project.svg
   share/man/man1/tsw.1.gz share/man/man1/tsw-render.1.gz
+  lib/systemd/system/tsw-serve.service share/doc/tandrel-stripewright/nginx/tsw-serve.conf
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/com.tandrel.Stripewright.png"
