@@ -43,18 +43,20 @@ std::vector<std::uint8_t> BarPainter::draw(const BarJob& job, std::string& fault
 std::vector<std::uint8_t> ErrorBarPng(std::string_view message) {
   Project project;
   for (EffectSlot& effect : project.Effects) effect.Enabled = 0;
-  project.FirstColorR = 150, project.FirstColorG = 20, project.FirstColorB = 20;
-  project.SecondColorR = 90, project.SecondColorG = 0, project.SecondColorB = 0;
+  // Light red, so that the built-in font's black letters in their light
+  // outline read as they do on any userbar.
+  project.FirstColorR = 255, project.FirstColorG = 150, project.FirstColorB = 150;
+  project.SecondColorR = 230, project.SecondColorG = 90, project.SecondColorB = 90;
   project.AddBorders = 1;
-  project.BordersColor = 0;
+  project.BordersColor = MakeRgb(120, 0, 0);
   LayerIdRegistry ids;
   TextLayer text;
   text.Id = ids.NewLayerId();
   text.Name = "Error";
   text.UseInternalFont = 1;
-  text.TextColor = MakeRgb(255, 255, 255);
+  text.TextColor = MakeRgb(0, 0, 0);
   text.PosX = 5;
-  text.PosY = 6;
+  text.PosY = 5;
   text.MaxWidth = kUserbarWidth - 10;
   SetLayerText(text, message);
   project.LayerOrder.push_back(text.Id);

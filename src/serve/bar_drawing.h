@@ -44,7 +44,7 @@ class BarPainter {
   RenderTargets targets_;
 };
 
-// A 350 x 19 PNG that says `message` in the built-in font, white on red.
+// A 350 x 19 PNG that says `message` in the built-in font, black on light red.
 std::vector<std::uint8_t> ErrorBarPng(std::string_view message);
 
 }  // namespace tsw

@@ -283,7 +283,8 @@ void Server::load() {
   std::vector<std::string> log;
   auto set = LoadBarTemplates(options_.templates, {options_.programFolder, options_.userEffects}, log);
   for (const std::string& line : log) LogLine("tsw-render: %s", line.c_str());
-  LogLine("tsw-render: %zu templates from %s", set->byName.size(), options_.templates.c_str());
+  const std::size_t count = set->byName.size();
+  LogLine("tsw-render: %zu template%s from %s", count, count == 1 ? "" : "s", options_.templates.c_str());
   std::lock_guard lock(setMutex_);
   set_ = std::move(set);
 }
