@@ -62,6 +62,15 @@ class Server:
     def log(self):
         return "\n".join(self.lines[-20:])
 
+    def wait_for_log(self, pattern, timeout=10, after=0):
+        """Whether a line from number AFTER on matches PATTERN within TIMEOUT s."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if any(re.search(pattern, line) for line in self.lines[after:]):
+                return True
+            time.sleep(0.05)
+        return False
+
     def stop(self, sig=signal.SIGTERM, timeout=10):
         """Sends SIG; returns the exit status, or None when it had to be killed."""
         if self.process.poll() is not None:
@@ -79,18 +88,21 @@ def start_server(render, templates, *extra):
     return Server([render, "serve", "--templates", templates, "--listen", "127.0.0.1:0", *extra])
 
 
-def fetch(url, *headers, method=None, source=None, timeout=20):
-    """One request by curl, from the address SOURCE if given: (status,
-    headers with lower-case names, body)."""
+def fetch(url, *headers, method=None, source=None, data=None, timeout=20):
+    """One request by curl, from the address SOURCE if given, with DATA as its
+    body if given, the path sent as it is: (status, headers with lower-case
+    names, body)."""
     handle, body_path = tempfile.mkstemp(prefix="tsw-body-")
     os.close(handle)
-    argv = ["curl", "-sS", "--max-time", str(timeout), "-D", "-", "-o", body_path]
+    argv = ["curl", "-sS", "--path-as-is", "--max-time", str(timeout), "-D", "-", "-o", body_path]
     if method == "HEAD":
         argv.append("--head")
     elif method:
         argv += ["-X", method]
     if source:
         argv += ["--interface", source]
+    if data is not None:
+        argv += ["--data-binary", data]
     for header in headers:
         argv += ["-H", header]
     try:

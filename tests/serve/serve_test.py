@@ -6,7 +6,6 @@ temporary folder.
     serve_test.py TSW_RENDER EXAMPLES_DIR
 """
 import os
-import re
 import shutil
 import signal
 import socket
@@ -16,6 +15,10 @@ import tempfile
 import threading
 import time
 import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from serve_helpers import fetch, png_size, start_server  # noqa: E402
 
 TSW_RENDER = ""
 EXAMPLES = ""
@@ -54,81 +57,6 @@ def replace_atomically(path, text):
     os.replace(path + ".new", path)
 
 
-class Server:
-    """A running `tsw-render serve`; its stderr is collected line by line."""
-
-    def __init__(self, templates, *options):
-        self.process = subprocess.Popen(
-            [TSW_RENDER, "serve", "--templates", templates, "--listen", "127.0.0.1:0", *options],
-            stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
-        self.lines = []
-        self.lock = threading.Lock()
-        self.listening = threading.Event()
-        self.port = None
-        threading.Thread(target=self._collect, daemon=True).start()
-        if not self.listening.wait(30):
-            self.stop()
-            raise AssertionError("the server did not start:\n" + "\n".join(self.lines))
-
-    def _collect(self):
-        for line in self.process.stderr:
-            with self.lock:
-                self.lines.append(line.rstrip("\n"))
-            found = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
-            if found:
-                self.port = int(found.group(1))
-                self.listening.set()
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def log(self):
-        with self.lock:
-            return list(self.lines)
-
-    def wait_for_log(self, pattern, timeout=10, after=0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if any(re.search(pattern, line) for line in self.log()[after:]):
-                return True
-            time.sleep(0.05)
-        return False
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process.stderr.close()
-        return self.process.returncode
-
-
-def curl(url, *options):
-    """(status, headers with lower-case names, body) as curl got them."""
-    with tempfile.TemporaryFile() as body:
-        result = subprocess.run(["curl", "-sS", "--path-as-is", "-D", "-", "-o", "/dev/fd/%d" % body.fileno(),
-                                 *options, url], capture_output=True, pass_fds=(body.fileno(),), check=True)
-        body.seek(0)
-        data = body.read()
-    blocks = result.stdout.decode("latin-1").split("\r\n\r\n")
-    head = [b for b in blocks if b.startswith("HTTP/")][-1].split("\r\n")
-    status = int(head[0].split()[1])
-    headers = {}
-    for line in head[1:]:
-        name, _, value = line.partition(":")
-        headers[name.strip().lower()] = value.strip()
-    return status, headers, data
-
-
-def png_size(data):
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        return None
-    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
-
-
 def raw_request(port, data, timeout=15):
     """Sends `data` and reads until the server closes or `timeout` passes."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
@@ -158,7 +86,7 @@ class ServeTest(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def serve(self, *options):
-        server = Server(self.templates, *options)
+        server = start_server(TSW_RENDER, self.templates, *options)
         self.servers.append(server)
         return server
 
@@ -181,34 +109,34 @@ class ServeTest(unittest.TestCase):
         write(os.path.join(self.templates, "guild.csv"), "key,name,rank\nada,Ada Łukasz,Leader\nbo,Bo,7\n")
         server = self.serve()
         written = self.batch("guild.tsw", "name,rank\nAda Łukasz,Leader\n", "{name}.png")
-        status, headers, body = curl(server.url("/guild.png?name=Ada%20%C5%81ukasz&rank=Leader"))
+        status, headers, body = fetch(server.address + "/guild.png?name=Ada%20%C5%81ukasz&rank=Leader")
         self.assertEqual(status, 200)
         self.assertEqual(headers["content-type"], "image/png")
         self.assertEqual(png_size(body), (350, 19))
         self.assertEqual(body, written["Ada Łukasz.png"])
         # The same row from the data file, by its first field.
-        status, headers, keyed = curl(server.url("/guild/ada.png"))
+        status, headers, keyed = fetch(server.address + "/guild/ada.png")
         self.assertEqual((status, keyed), (200, body))
         # '+' is a blank in a query, as forms write it.
-        self.assertEqual(curl(server.url("/guild.png?rank=Leader&name=Ada+%C5%81ukasz"))[2], body)
+        self.assertEqual(fetch(server.address + "/guild.png?rank=Leader&name=Ada+%C5%81ukasz")[2], body)
         # An animated template as a GIF.
         gif = self.batch("arcade.tsw", "x\n1\n", "{x}.gif")["1.gif"]
-        status, headers, body = curl(server.url("/arcade.gif"))
+        status, headers, body = fetch(server.address + "/arcade.gif")
         self.assertEqual((status, headers["content-type"], body), (200, "image/gif", gif))
 
     def test_etag_not_modified_head_and_methods(self):
         server = self.serve("--max-age", "120")
-        url = server.url("/guild.png?name=Al&rank=1")
-        status, headers, bar = curl(url)
+        url = server.address + "/guild.png?name=Al&rank=1"
+        status, headers, bar = fetch(url)
         self.assertEqual(headers["cache-control"], "public, max-age=120")
         etag = headers["etag"]
         self.assertRegex(etag, r'^"[0-9a-f]{40}"$')
         for sent in (etag, "W/" + etag, '"other", ' + etag, "*"):
-            status, headers, body = curl(url, "-H", "If-None-Match: " + sent)
+            status, headers, body = fetch(url, "If-None-Match: " + sent)
             self.assertEqual((status, headers["etag"], body), (304, etag, b""), sent)
-        self.assertEqual(curl(url, "-H", 'If-None-Match: "other"')[0], 200)
+        self.assertEqual(fetch(url, 'If-None-Match: "other"')[0], 200)
         # Another value, another tag.
-        self.assertNotEqual(curl(server.url("/guild.png?name=Bo&rank=1"))[1]["etag"], etag)
+        self.assertNotEqual(fetch(server.address + "/guild.png?name=Bo&rank=1")[1]["etag"], etag)
         reply = raw_request(server.port, b"HEAD /guild.png?name=Al&rank=1 HTTP/1.1\r\nHost: x\r\n"
                                          b"Connection: close\r\n\r\n")
         head, _, rest = reply.partition(b"\r\n\r\n")
@@ -218,13 +146,13 @@ class ServeTest(unittest.TestCase):
         self.assertIn(b"\r\nContent-Length: %d\r\n" % len(bar), head)
         self.assertEqual(rest, b"")
         for method in ("POST", "PUT", "DELETE", "OPTIONS"):
-            status, headers, body = curl(url, "-X", method)
+            status, headers, body = fetch(url, method=method)
             self.assertEqual((status, headers.get("allow")), (405, "GET, HEAD"), method)
         # A body is refused before it is read.
-        status, _, _ = curl(url, "-X", "GET", "--data-binary", "x" * 100)
+        status, _, _ = fetch(url, method="GET", data="x" * 100)
         self.assertEqual(status, 413)
         # The log has one line per request, without a value.
-        log = "\n".join(server.log())
+        log = "\n".join(server.lines)
         self.assertRegex(log, r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ 200 /guild\.png [\d.]+ ms")
         self.assertNotIn("Al", log.replace("Allow", ""))
 
@@ -258,23 +186,23 @@ class ServeTest(unittest.TestCase):
         ]
         for path, status, error in cases:
             with self.subTest(path=path[:60]):
-                got, headers, body = curl(server.url(path))
+                got, headers, body = fetch(server.address + path)
                 self.assertEqual(got, status)
                 self.assertEqual(headers.get("x-tsw-error"), error)
                 self.assertEqual(png_size(body), (350, 19))
                 if status == 200:
                     self.assertEqual(headers["cache-control"], "public, max-age=60")
         # A 20 KB value makes the request line too long; a 20 KB header field too.
-        self.assertEqual(curl(server.url("/guild.png?name=" + "x" * 20000 + "&rank=1"))[0], 414)
-        self.assertEqual(curl(server.url("/guild.png?name=a&rank=1"), "-H", "X-Big: " + "y" * 20000)[0], 431)
+        self.assertEqual(fetch(server.address + "/guild.png?name=" + "x" * 20000 + "&rank=1")[0], 414)
+        self.assertEqual(fetch(server.address + "/guild.png?name=a&rank=1", "X-Big: " + "y" * 20000)[0], 431)
         reply = raw_request(server.port, b"GET /" + b"a" * 40000 + b" HTTP/1.1\r\nHost: x\r\n\r\n")
         self.assertTrue(reply.startswith(b"HTTP/1.1 414"), reply[:40])
         reply = raw_request(server.port, b"GET / HTTP/1.1\r\n" + b"X-A: b\r\n" * 5000 + b"\r\n")
         self.assertTrue(reply.startswith(b"HTTP/1.1 431"), reply[:40])
         self.assertTrue(raw_request(server.port, b"\x16\x03\x01garbage\r\n\r\n").startswith(b"HTTP/1.1 400"))
         # The server still answers after all of that.
-        self.assertEqual(curl(server.url("/guild.png?name=a&rank=1"))[0], 200)
-        self.assertNotIn(long_value, "\n".join(server.log()))
+        self.assertEqual(fetch(server.address + "/guild.png?name=a&rank=1")[0], 200)
+        self.assertNotIn(long_value, "\n".join(server.lines))
 
     def test_slow_clients_neither_delay_others_nor_stay(self):
         server = self.serve("--jobs", "1")
@@ -285,7 +213,7 @@ class ServeTest(unittest.TestCase):
             slow.append(s)
         started = time.monotonic()
         for i in range(10):
-            self.assertEqual(curl(server.url("/guild.png?name=n%d&rank=1" % i))[0], 200)
+            self.assertEqual(fetch(server.address + "/guild.png?name=n%d&rank=1" % i)[0], 200)
         self.assertLess(time.monotonic() - started, 5)
         # A byte every 4 s never completes the request: each connection goes
         # 10 s after it opened.
@@ -339,14 +267,14 @@ class ServeTest(unittest.TestCase):
 
     def test_reload_keeps_requests_in_flight(self):
         server = self.serve("--jobs", "1")
-        old = curl(server.url("/heavy.gif?name=first"))
+        old = fetch(server.address + "/heavy.gif?name=first")
         results = []
-        threads = [threading.Thread(target=lambda n=n: results.append(curl(server.url("/heavy.gif?name=r%d" % n))))
+        threads = [threading.Thread(target=lambda n=n: results.append(fetch(server.address + "/heavy.gif?name=r%d" % n)))
                    for n in range(6)]
         for t in threads:
             t.start()
         time.sleep(0.05)
-        mark = len(server.log())
+        mark = len(server.lines)
         replace_atomically(os.path.join(self.templates, "heavy.tsw"),
                            heavy_template().replace("Frames = 120", "Frames = 60"))
         server.process.send_signal(signal.SIGHUP)
@@ -355,7 +283,7 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(sorted(r[0] for r in results), [200] * 6)
         self.assertTrue(all(r[2][:6] == b"GIF89a" for r in results))
         self.assertTrue(server.wait_for_log(r"3 templates from", after=mark))
-        new = curl(server.url("/heavy.gif?name=first"))
+        new = fetch(server.address + "/heavy.gif?name=first")
         self.assertEqual(new[0], 200)
         self.assertNotEqual(new[1]["etag"], old[1]["etag"])
         self.assertNotEqual(new[2], old[2])
@@ -364,33 +292,33 @@ class ServeTest(unittest.TestCase):
         data = os.path.join(self.templates, "guild.csv")
         write(data, "key,name,rank\nada,Ada,Leader\n")
         server = self.serve()
-        before = curl(server.url("/guild/ada.png"))
+        before = fetch(server.address + "/guild/ada.png")
         statuses = []
         stop = threading.Event()
 
         def keep_asking():
             while not stop.is_set():
-                statuses.append(curl(server.url("/guild/ada.png"))[0])
+                statuses.append(fetch(server.address + "/guild/ada.png")[0])
 
         asker = threading.Thread(target=keep_asking)
         asker.start()
         time.sleep(0.3)
-        mark = len(server.log())
+        mark = len(server.lines)
         replace_atomically(data, "key,name,rank\nada,Ada,Officer\nbo,Bo,1\n")
         self.assertTrue(server.wait_for_log(r"guild: data file read", after=mark, timeout=5))
         stop.set()
         asker.join()
         self.assertEqual(set(statuses), {200})
-        after = curl(server.url("/guild/ada.png"))
+        after = fetch(server.address + "/guild/ada.png")
         self.assertNotEqual(after[1]["etag"], before[1]["etag"])
         self.assertEqual(after[2], self.batch("guild.tsw", "name,rank\nAda,Officer\n", "{name}.png")["Ada.png"])
-        self.assertEqual(curl(server.url("/guild/bo.png"))[0:2][0], 200)
-        self.assertNotIn("x-tsw-error", curl(server.url("/guild/bo.png"))[1])
+        self.assertEqual(fetch(server.address + "/guild/bo.png")[0:2][0], 200)
+        self.assertNotIn("x-tsw-error", fetch(server.address + "/guild/bo.png")[1])
 
     def test_instances_agree_on_tags(self):
         first, second = self.serve(), self.serve()
         for path in ("/guild.png?name=Al&rank=2", "/arcade.gif"):
-            a, b = curl(first.url(path)), curl(second.url(path))
+            a, b = fetch(first.address + path), fetch(second.address + path)
             self.assertEqual(a[1]["etag"], b[1]["etag"])
             self.assertEqual(a[2], b[2])
 
@@ -398,12 +326,12 @@ class ServeTest(unittest.TestCase):
         write(os.path.join(self.templates, "broken.tsw"), "not a project\n")
         write(os.path.join(self.templates, "bad name.tsw"), guild_template())
         server = self.serve()
-        status, headers, body = curl(server.url("/broken.png"))
+        status, headers, body = fetch(server.address + "/broken.png")
         self.assertEqual(status, 200)
         self.assertTrue(headers["x-tsw-error"].startswith("broken: "), headers["x-tsw-error"])
         self.assertEqual(png_size(body), (350, 19))
-        self.assertTrue(any(line.startswith("tsw-render: broken.tsw: ") for line in server.log()))
-        self.assertEqual(curl(server.url("/bad%20name.png"))[0], 404)
+        self.assertTrue(any(line.startswith("tsw-render: broken.tsw: ") for line in server.lines))
+        self.assertEqual(fetch(server.address + "/bad%20name.png")[0], 404)
 
 
 if __name__ == "__main__":
