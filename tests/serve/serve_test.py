@@ -288,6 +288,27 @@ class ServeTest(unittest.TestCase):
         self.assertNotEqual(new[1]["etag"], old[1]["etag"])
         self.assertNotEqual(new[2], old[2])
 
+    def test_a_stop_sends_the_bars_being_drawn(self):
+        server = self.serve("--jobs", "1")
+        idle = socket.create_connection(("127.0.0.1", server.port))
+        results = []
+        askers = [threading.Thread(target=lambda n=n: results.append(fetch(server.address + "/heavy.gif?name=s%d" % n)))
+                  for n in range(4)]
+        for asker in askers:
+            asker.start()
+        time.sleep(0.2)  # all four asked; one drawn at a time
+        server.process.send_signal(signal.SIGTERM)
+        for asker in askers:
+            asker.join()
+        self.assertEqual(server.process.wait(15), 0)
+        self.assertEqual([(r[0], r[2][:6]) for r in results], [(200, b"GIF89a")] * 4)
+        idle.settimeout(5)
+        self.assertEqual(idle.recv(1), b"")  # the connection between requests was closed
+        idle.close()
+        refused = socket.socket()
+        self.assertNotEqual(refused.connect_ex(("127.0.0.1", server.port)), 0)
+        refused.close()
+
     def test_data_file_replaced_while_serving(self):
         data = os.path.join(self.templates, "guild.csv")
         write(data, "key,name,rank\nada,Ada,Leader\n")

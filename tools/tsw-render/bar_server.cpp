@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "serve/bar_cache.h"
@@ -43,6 +44,9 @@ constexpr std::uint32_t kHeaderLimit = kMaxRequestLine + kMaxHeaderFields + 4;
 constexpr int kMaxWaiting = 256;
 constexpr int kErrorMaxAge = 60;
 constexpr auto kDataCheckInterval = std::chrono::seconds(1);
+// On SIGTERM the bars being drawn are still sent, for at most this long.
+constexpr auto kDrainDeadline = std::chrono::seconds(10);
+constexpr auto kDrainCheck = std::chrono::milliseconds(20);
 
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogLine(const char* format, ...) {
@@ -102,11 +106,24 @@ class Server {
   // false when too many bars wait already.
   bool draw(std::shared_ptr<Session> session, BarPlan plan);
 
+  // Sessions between requests, which a stop closes at once; and how many
+  // sessions there are.
+  void waitsForRequest(Session* session, bool waits);
+  void sessionBegins() { ++sessions_; }
+  void sessionEnds(Session* session) {
+    waitsForRequest(session, false);
+    --sessions_;
+  }
+  // After SIGTERM or SIGINT: answer what was asked, take no more.
+  bool draining() const { return draining_; }
+
  private:
   void load();
   void accept();
   void awaitSignal();
   void background();
+  void drain();
+  void checkDrained(Clock::time_point deadline);
 
   BarServerOptions options_;
   BarCache cache_;
@@ -116,6 +133,11 @@ class Server {
   asio::steady_timer retry_;
   asio::signal_set signals_;
   std::atomic<int> waiting_{0};
+  std::atomic<int> sessions_{0};
+  std::mutex idleMutex_;
+  std::unordered_set<Session*> idle_;
+  std::atomic<bool> draining_{false};
+  asio::steady_timer drainTimer_{io_};
 
   std::mutex setMutex_;
   std::shared_ptr<const BarTemplateSet> set_;
@@ -127,9 +149,14 @@ class Server {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), buffer_(kHeaderLimit + 4096), server_(server) {}
+  Session(tcp::socket socket, Server& server) : stream_(std::move(socket)), buffer_(kHeaderLimit + 4096), server_(server) {
+    server_.sessionBegins();
+  }
+  ~Session() { server_.sessionEnds(this); }
 
   void read() {
+    if (server_.draining()) return close();
+    server_.waitsForRequest(this, true);
     loggedPath_.clear();
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
@@ -151,6 +178,8 @@ class Session : public std::enable_shared_from_this<Session> {
     send(*bytes);
   }
 
+  void closeNow() { close(); }
+
   void overloaded() {
     start(http::status::service_unavailable);
     response_.set(http::field::retry_after, "1");
@@ -162,6 +191,7 @@ class Session : public std::enable_shared_from_this<Session> {
   static std::vector<std::uint8_t> Text(std::string_view text) { return {text.begin(), text.end()}; }
 
   void onRead(beast::error_code ec) {
+    server_.waitsForRequest(this, false);
     started_ = Clock::now();
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       // Too long a request line when none ends within the limit, or else too
@@ -178,7 +208,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return refuse(http::status::bad_request);
     const auto& request = parser_->get();
     version_ = request.version();
-    keepAlive_ = request.keep_alive();
+    keepAlive_ = request.keep_alive() && !server_.draining();
     loggedPath_ = LoggedPath(Std(request.target()));
     if (request.method_string().size() + request.target().size() + 10 > kMaxRequestLine)
       return refuse(http::status::uri_too_long);
@@ -236,6 +266,7 @@ class Session : public std::enable_shared_from_this<Session> {
     send(Text(std::string(Std(http::obsolete_reason(status))) + "\n"));
   }
 
+  // Ends the connection; a read waiting on it ends too.
   void close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -258,7 +289,9 @@ bool Server::draw(std::shared_ptr<Session> session, BarPlan plan) {
     --waiting_;
     return false;
   }
-  asio::post(pool_, [this, session = std::move(session), plan = std::move(plan)]() mutable {
+  // The loop runs until the bar is sent, even while a stop drains it.
+  asio::post(pool_, [this, session = std::move(session), plan = std::move(plan),
+                     busy = asio::make_work_guard(io_)]() mutable {
     --waiting_;
     static thread_local BarPainter painter;
     BarBytes bytes;
@@ -315,10 +348,41 @@ void Server::awaitSignal() {
       backgroundWake_.notify_one();
       return awaitSignal();
     }
-    beast::error_code ignored;
-    acceptor_.close(ignored);
-    io_.stop();
+    if (draining_) return io_.stop();  // a second signal: at once
+    drain();
+    awaitSignal();
   });
+}
+
+void Server::waitsForRequest(Session* session, bool waits) {
+  std::lock_guard lock(idleMutex_);
+  if (waits)
+    idle_.insert(session);
+  else
+    idle_.erase(session);
+}
+
+// Takes no more connections and closes those between requests; the bars
+// being drawn are sent, then their connections close too.
+void Server::drain() {
+  draining_ = true;
+  beast::error_code ignored;
+  acceptor_.close(ignored);
+  retry_.cancel();
+  std::vector<std::shared_ptr<Session>> idle;
+  {
+    std::lock_guard lock(idleMutex_);
+    for (Session* session : idle_) idle.push_back(session->weak_from_this().lock());
+  }
+  for (const auto& session : idle)
+    if (session) session->closeNow();
+  checkDrained(Clock::now() + kDrainDeadline);
+}
+
+void Server::checkDrained(Clock::time_point deadline) {
+  if (sessions_ == 0 || Clock::now() >= deadline) return io_.stop();
+  drainTimer_.expires_after(kDrainCheck);
+  drainTimer_.async_wait([this, deadline](beast::error_code) { checkDrained(deadline); });
 }
 
 // Loads the templates again when asked to, and reads data files that

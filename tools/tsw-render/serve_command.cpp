@@ -37,7 +37,8 @@ void PrintServeUsage(std::FILE* to) {
       "  --program-folder DIR  read the effect catalogs from DIR\n"
       "\n"
       "SIGHUP loads the templates again; a data file is read again when it\n"
-      "changes. SIGTERM and SIGINT stop the server.\n",
+      "changes. SIGTERM and SIGINT stop the server once the bars being drawn\n"
+      "are sent (at most 10 s); a second signal stops it at once.\n",
       to);
 }
 
