@@ -106,7 +106,8 @@ class EditorController {
   void saveProject(const std::string& path);
   void saveProjectCommand();
   void exportUserbar();
-  // The userbar, as Save userbar writes it in PNG, onto the clipboard.
+  // The userbar, as Save userbar writes it in PNG, onto the clipboard; an
+  // animated one also as Save animated userbar writes it in GIF.
   void copyUserbar();
   void clearRecentList();
   // A recent entry, counted from 1.

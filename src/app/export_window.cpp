@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/magnifier_window.h"
+#include "storage/export_jpeg_quality.h"
 #include "ui/window_placement.h"
 
 namespace tsw {
@@ -49,7 +50,8 @@ ExportWindow::ExportWindow(QWidget* mainWindow, std::function<ExportSource()> so
     : QWidget(mainWindow, Qt::Tool),
       source_(std::move(source)),
       dataFolder_(std::move(dataFolder)),
-      budget_(LoadExportBudget(dataFolder_)) {
+      budget_(LoadExportBudget(dataFolder_)),
+      jpegQuality_(LoadExportJpegQuality(dataFolder_)) {
   setObjectName("ExportWindow");
   setWindowTitle(tr("Export"));
   pool_.setMaxThreadCount(1);
@@ -69,6 +71,19 @@ ExportWindow::ExportWindow(QWidget* mainWindow, std::function<ExportSource()> so
   customSpin_->setValue(static_cast<int>(budget_.customBytes));
   limitRow->addWidget(customSpin_);
   layout->addLayout(limitRow);
+
+  auto* qualityRow = new QHBoxLayout;
+  auto* qualityLabel = new QLabel(tr("JPEG quality:"), this);
+  qualityRow->addWidget(qualityLabel);
+  qualitySpin_ = new QSpinBox(this);
+  qualitySpin_->setObjectName("JpegQualitySpin");
+  qualitySpin_->setRange(kMinJpegQuality, kMaxJpegQuality);
+  qualitySpin_->setValue(jpegQuality_);
+  qualitySpin_->setToolTip(tr("From 1, the smallest file, to 100, the best picture"));
+  qualityLabel->setBuddy(qualitySpin_);
+  qualityRow->addWidget(qualitySpin_);
+  qualityRow->addStretch(1);
+  layout->addLayout(qualityRow);
 
   auto* grid = new QGridLayout;
   int line = 0;
@@ -110,12 +125,17 @@ ExportWindow::ExportWindow(QWidget* mainWindow, std::function<ExportSource()> so
 
   connect(budgetCombo_, &QComboBox::activated, this, [this] { OnBudget(); });
   connect(customSpin_, &QSpinBox::valueChanged, this, [this] { OnBudget(); });
+  connect(qualitySpin_, &QSpinBox::valueChanged, this, [this] { OnJpegQuality(); });
   settle_ = new QTimer(this);
   settle_->setSingleShot(true);
   settle_->setInterval(kSettleMs);
   connect(settle_, &QTimer::timeout, this, [this] { StartFiles(); });
-  customSpin_->setVisible(budget_.limit == ForumLimit::Custom);
   for (const ExportKind kind : kExportKinds) ShowRow(kind);
+  // As wide as it is with the field for a limit of one's own, whichever limit
+  // is chosen: the window sits beside the main one, and growing would push
+  // it past the screen's edge.
+  setFixedWidth(sizeHint().width());
+  customSpin_->setVisible(budget_.limit == ForumLimit::Custom);
 }
 
 ExportWindow::~ExportWindow() {
@@ -147,7 +167,10 @@ bool ExportWindow::settled() const {
 
 void ExportWindow::StartFiles() {
   settle_->stop();
-  auto source = std::make_shared<const ExportSource>(source_());
+  auto fresh = std::make_shared<ExportSource>(source_());
+  fresh->jpegQuality = jpegQuality_;
+  std::shared_ptr<const ExportSource> source = std::move(fresh);
+  latestSource_ = source;
   animated_ = !source->frames.empty();
   const int generation = ++generation_;
   latest_ = generation;
@@ -161,14 +184,18 @@ void ExportWindow::StartFiles() {
       if (IsAnimation(kind) && source->frames.empty()) continue;
       const std::vector<std::uint8_t> made = EncodeExport(kind, *source);
       QByteArray bytes(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
+      const int quality = source->jpegQuality;
       QMetaObject::invokeMethod(
-          this, [this, generation, kind, bytes] { TakeFile(generation, kind, bytes); }, Qt::QueuedConnection);
+          this, [this, generation, kind, bytes, quality] { TakeFile(generation, kind, bytes, quality); },
+          Qt::QueuedConnection);
     }
   });
 }
 
-void ExportWindow::TakeFile(int generation, ExportKind kind, QByteArray bytes) {
+void ExportWindow::TakeFile(int generation, ExportKind kind, QByteArray bytes, int jpegQuality) {
   if (generation != generation_) return;
+  // Made before the quality changed: the JPEG at the new one is there already.
+  if (kind == ExportKind::Jpeg && jpegQuality != jpegQuality_) return;
   RowOf(kind).bytes = std::move(bytes);
   ShowRow(kind);
 }
@@ -207,6 +234,21 @@ void ExportWindow::OnBudget() {
   customSpin_->setVisible(budget_.limit == ForumLimit::Custom);
   SaveExportBudget(dataFolder_, budget_);  // a choice that cannot be stored still holds for this run
   for (const ExportKind kind : kExportKinds) ShowRow(kind);
+}
+
+void ExportWindow::OnJpegQuality() {
+  jpegQuality_ = qualitySpin_->value();
+  SaveExportJpegQuality(dataFolder_, jpegQuality_);  // a choice that cannot be stored still holds for this run
+  if (!latestSource_) return;
+  // A JPEG of the bar takes well under a millisecond: made here at once, it
+  // follows every step of the arrows without waiting behind the other files.
+  ExportSource jpeg;
+  jpeg.userbar = latestSource_->userbar;
+  jpeg.jpegQuality = jpegQuality_;
+  const std::vector<std::uint8_t> made = EncodeExport(ExportKind::Jpeg, jpeg);
+  RowOf(ExportKind::Jpeg).bytes =
+      QByteArray(reinterpret_cast<const char*>(made.data()), static_cast<qsizetype>(made.size()));
+  ShowRow(ExportKind::Jpeg);
 }
 
 void ExportWindow::PlaceBesideMainWindow() {

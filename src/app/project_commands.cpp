@@ -143,10 +143,19 @@ void EditorController::copyUserbar() {
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("Couldn't get userbar image handle.")), Icon::Error);
     return;
   }
-  // The bar as Save userbar writes it, rendered afresh as there.
+  // The bar as Save userbar writes it, rendered afresh as there; an animated
+  // one also as Save animated userbar writes its GIF, for the programs that
+  // take an animation.
   render();
-  const std::vector<std::uint8_t> png = EncodeImage(targets_.userbar, ExportFormat::Png);
-  if (!PutUserbarOnClipboard(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()))))
+  const auto bytes = [](const std::vector<std::uint8_t>& file) {
+    return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+  };
+  const QByteArray png = bytes(EncodeImage(targets_.userbar, ExportFormat::Png));
+  const bool copied =
+      project_.Animation.animated()
+          ? PutAnimatedUserbarOnClipboard(png, bytes(EncodeUserbarAnimation(project_, env_.catalogs, AnimationFormat::Gif)))
+          : PutUserbarOnClipboard(png);
+  if (!copied)
     env_.ui->showMessage(Utf8(tr("Error")), Utf8(tr("The userbar couldn't be copied to the clipboard.")), Icon::Error);
 }
 

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/magnifier_window.h"
+#include "image/contrast_color.h"
 #include "render/builtin_font.h"
 #include "ui/text_convert.h"
 #include "ui/window_placement.h"
@@ -41,10 +42,22 @@ QPushButton* ColorButton(QWidget* parent, const char* name, const QString& toolt
   return button;
 }
 
+QColor ToQColor(RgbColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+
 void ShowColor(QPushButton* button, RgbColor color) {
   QPixmap swatch(16, 16);
-  swatch.fill(QColor(RedOf(color), GreenOf(color), BlueOf(color)));
+  swatch.fill(ToQColor(color));
   button->setIcon(QIcon(swatch));
+}
+
+// A square of the colour in a thin frame, so that white shows on a light
+// window too.
+QPixmap FramedSwatch(RgbColor color, const QColor& frame) {
+  QPixmap swatch(16, 16);
+  swatch.fill(frame);
+  QPainter painter(&swatch);
+  painter.fillRect(1, 1, 14, 14, ToQColor(color));
+  return swatch;
 }
 
 QSpinBox* OffsetSpin(QWidget* parent, const char* name) {
@@ -107,7 +120,15 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   // Two lines always, so that the window keeps its size from layer to layer.
   status_->setMinimumHeight(2 * status_->fontMetrics().lineSpacing());
   status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  layout->addWidget(status_);
+  textSwatch_ = new QLabel(this);
+  textSwatch_->setObjectName("TextColorSwatch");
+  textSwatch_->setFixedSize(16, 16);
+  textSwatch_->setAccessibleName(tr("Text colour"));
+  textSwatch_->setToolTip(tr("The text's colour; the layer's dialog (Edit) changes it"));
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(textSwatch_, 0, Qt::AlignTop);
+  statusRow->addWidget(status_, 1);
+  layout->addLayout(statusRow);
   gaps_ = new QLabel(this);
   gaps_->setObjectName("BuiltinFontGapsLabel");
   gaps_->setWordWrap(true);
@@ -237,7 +258,12 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   connect(shadowTransparency_, &QSlider::valueChanged, this, [this] { OnControl(); });
   connect(shadowTransparency_, &QSlider::sliderReleased, this, &TextStyleWindow::sliderReleased);
   connect(crispCheck_, &QCheckBox::clicked, this, [this] { OnControl(); });
-  connect(outlineColor_, &QPushButton::clicked, this, [this] { emit colorClicked(false); });
+  connect(outlineColor_, &QPushButton::clicked, this, [this] {
+    const RgbColor before = shown_.OutlineColor;
+    // The layer takes the colour chosen, and shows again, before this returns.
+    emit colorClicked(false);
+    if (styled_ && shown_.OutlineWidth == 0 && shown_.OutlineColor != before) outlineChosen_ = shownId_;
+  });
   connect(shadowColor_, &QPushButton::clicked, this, [this] { emit colorClicked(true); });
   connect(centreH_, &QPushButton::clicked, this, [this] { emit centreClicked(true); });
   connect(centreV_, &QPushButton::clicked, this, [this] { emit centreClicked(false); });
@@ -286,6 +312,7 @@ void TextStyleWindow::showLayer(const ConstLayerRef& layer) {
   // A width still being stepped belongs to the layer it began on; for the
   // same layer the field keeps what the user is entering.
   const bool fitEditGoesOn = fitEdit_ && id && fitEdit_->id == *id;
+  const bool sameText = id == shownId_;
   shownId_ = id;
   if (!layer) {
     status_->setText(tr("Select a layer on the Layers page."));
@@ -302,7 +329,14 @@ void TextStyleWindow::showLayer(const ConstLayerRef& layer) {
     else
       status_->setText(tr("Text style of “%1”.").arg(name));
   }
-  shown_ = styled_ ? layer.text->Style : TextStyle{};
+  const TextStyle style = styled_ ? layer.text->Style : TextStyle{};
+  // Another text, or an outline colour that changed otherwise (an undo):
+  // no choice of the user's waits for the outline.
+  if (!sameText || style.OutlineColor != shown_.OutlineColor) outlineChosen_.reset();
+  shown_ = style;
+  textColor_ = layer.text != nullptr ? layer.text->TextColor : 0;
+  textSwatch_->setPixmap(FramedSwatch(textColor_, palette().color(QPalette::Mid)));
+  textSwatch_->setVisible(layer.text != nullptr);
   {
     const QSignalBlocker b1(outlineWidth_), b2(shadowCheck_), b3(shadowX_), b4(shadowY_), b5(shadowTransparency_),
         b6(crispCheck_);
@@ -380,8 +414,20 @@ bool TextStyleWindow::sliderDown() const { return shadowTransparency_->isSliderD
 
 void TextStyleWindow::OnControl() {
   if (!styled_) return;
+  TextStyle next = style();
+  // An outline or a shadow switched on starts in the colour that stands out
+  // against the text's, so the text stays readable at once; later on the
+  // colour is the user's. An outline colour chosen while it was off stays.
+  const bool outlineOn = shown_.OutlineWidth == 0 && next.OutlineWidth > 0;
+  if (outlineOn && outlineChosen_ != shownId_) next.OutlineColor = ContrastColor(textColor_);
+  if (shown_.Shadow == 0 && next.Shadow != 0) next.ShadowColor = ContrastColor(textColor_);
+  if ((shown_.OutlineWidth == 0) != (next.OutlineWidth == 0)) outlineChosen_.reset();
+  shown_.OutlineColor = next.OutlineColor;
+  shown_.ShadowColor = next.ShadowColor;
+  ShowColor(outlineColor_, shown_.OutlineColor);
+  ShowColor(shadowColor_, shown_.ShadowColor);
   UpdateEnabled();
-  emit styleChanged(style());
+  emit styleChanged(next);
 }
 
 void TextStyleWindow::UpdateEnabled() {

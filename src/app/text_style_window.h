@@ -77,6 +77,7 @@ class TextStyleWindow : public QWidget {
   void FinishFitWidth();
 
   QLabel* status_ = nullptr;
+  QLabel* textSwatch_ = nullptr;  // the text's own colour, for a text
   QComboBox* outlineWidth_ = nullptr;
   QPushButton* outlineColor_ = nullptr;
   QCheckBox* shadowCheck_ = nullptr;
@@ -102,6 +103,10 @@ class TextStyleWindow : public QWidget {
   QList<QWidget*> styleControls_;
   QList<QWidget*> shadowControls_;  // enabled only with the shadow on
   TextStyle shown_;                 // the colours live here, shown on their buttons
+  RgbColor textColor_ = 0;          // of the text shown
+  // The text whose outline colour the user chose while it had no outline:
+  // switched on, the outline keeps that colour.
+  std::optional<LayerId> outlineChosen_;
   bool styled_ = false;             // the layer shown takes a style
   std::optional<LayerId> shownId_;  // the text shown, if a text
   bool placed_ = false;

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <utility>
+
 namespace tsw {
 
 // The userbar as the clipboard offers it: "image/png" is the PNG file the
@@ -19,6 +21,10 @@ class UserbarMimeData : public QMimeData {
   // byte for byte; the other formats show its (first) picture.
   UserbarMimeData(QByteArray file, QString mimeType);
 
+  // Another file of the userbar offered byte for byte under its own type,
+  // right after the first: an animated bar's GIF beside its first frame.
+  void addFile(QByteArray file, const QString& mimeType);
+
   QStringList formats() const override;
 
  protected:
@@ -27,6 +33,7 @@ class UserbarMimeData : public QMimeData {
  private:
   QByteArray file_;
   QString type_;
+  QList<std::pair<QString, QByteArray>> otherFiles_;
   QImage picture_;
   QStringList formats_;
 };
@@ -36,5 +43,8 @@ class UserbarMimeData : public QMimeData {
 bool PutUserbarOnClipboard(const QByteArray& png);
 // The same for a file of any type.
 bool PutUserbarOnClipboard(const QByteArray& file, const QString& mimeType);
+// An animated userbar: its first frame's PNG file as above, and its animated
+// GIF file, byte for byte, as "image/gif".
+bool PutAnimatedUserbarOnClipboard(const QByteArray& png, const QByteArray& gif);
 
 }  // namespace tsw

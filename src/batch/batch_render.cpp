@@ -109,7 +109,7 @@ std::vector<std::uint8_t> EncodeBatchBar(Project& project, EffectCatalogs& catal
   Image scaled;
   if (output.fitSize) scaled = ScaleToFit(drawn, *output.fitSize);
   const Image& written = output.fitSize ? scaled : drawn;
-  return output.smallest ? EncodeSmallestPng(written) : EncodeImage(written, *output.still);
+  return output.smallest ? EncodeSmallestPng(written) : EncodeImage(written, *output.still, output.jpegQuality);
 }
 
 std::optional<BatchOutput> BatchOutputForName(const std::string& name) {

@@ -24,6 +24,7 @@ struct BatchOutput {
   bool preview = false;
   std::optional<int> fitSize;
   int frame = 0;
+  int jpegQuality = kMaxJpegQuality;  // 1 .. 100, for a JPEG
 };
 
 // What a file name's extension asks for, as tsw-render takes it without

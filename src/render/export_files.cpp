@@ -40,7 +40,7 @@ ExportSource MakeExportSource(Project& project, EffectCatalogs& catalogs) {
 std::vector<std::uint8_t> EncodeExport(ExportKind kind, const ExportSource& source) {
   switch (kind) {
     case ExportKind::Png: return EncodeImage(source.userbar, ExportFormat::Png);
-    case ExportKind::Jpeg: return EncodeImage(source.userbar, ExportFormat::Jpeg);
+    case ExportKind::Jpeg: return EncodeImage(source.userbar, ExportFormat::Jpeg, source.jpegQuality);
     case ExportKind::Bmp: return EncodeImage(source.userbar, ExportFormat::Bmp);
     case ExportKind::SmallPng: return EncodeSmallestPng(source.userbar);
     case ExportKind::Gif:

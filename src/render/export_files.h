@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/codecs/animation_encode.h"
+#include "image/codecs/image_encode.h"
 #include "image/image.h"
 #include "model/effects.h"
 #include "model/project.h"
@@ -31,6 +32,7 @@ struct ExportSource {
   std::vector<Image> frames;  // empty for a still userbar
   int frameDelay = 0;
   GifOptions gif;
+  int jpegQuality = kMaxJpegQuality;  // 1 .. 100
 };
 ExportSource MakeExportSource(Project& project, EffectCatalogs& catalogs);
 

@@ -1,6 +1,8 @@
 // Copy userbar: the clipboard offers the PNG file that Save userbar writes,
-// from the File menu and from Ctrl+Shift+C wherever the focus is, while
-// Ctrl+C in a text field still copies the field's text.
+// and of an animated bar the GIF that Save animated userbar writes too, from
+// the File menu and from Ctrl+Shift+C wherever the focus is, while Ctrl+C in
+// a text field still copies the field's text.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
@@ -65,6 +67,44 @@ TEST_F(CopyUserbarTest, TheClipboardOffersThePngFileSaveUserbarWritesOfTheBarAsI
   EXPECT_EQ(QGuiApplication::clipboard()->image(), picture);
   ASSERT_TRUE(data->formats().contains("image/bmp")) << data->formats().join(" ").toStdString();
   EXPECT_EQ(QImage::fromData(data->data("image/bmp"), "BMP").convertToFormat(picture.format()), picture);
+}
+
+// An animated bar: its first frame as image/png, as ever, and beside it the
+// animated GIF file; a still bar offers no GIF.
+TEST_F(CopyUserbarTest, AnAnimatedBarAlsoOffersTheGifSaveAnimatedUserbarWrites) {
+  const auto savedGif = [&] {
+    ScratchFolder target;
+    ui.files = {{target / "bar", 0}};
+    MenuItem("File", "Save animated userbar")->trigger();
+    ui.asked.clear();
+    return ReadFileBytes(target / "bar.gif");
+  };
+  SettingsPanel()->setCurrentIndex(3);
+  auto* animate = Named<QCheckBox>("AnimateCheck");
+  QTest::mouseClick(animate, Qt::LeftButton, {}, QPoint(6, 7));
+  QTest::mouseClick(Named<QCheckBox>("ShineCheck"), Qt::LeftButton, {}, QPoint(6, 7));
+  ASSERT_TRUE(window->project().Animation.animated());
+  const std::vector<std::uint8_t> gif = savedGif(), frame0 = Exported();
+  ASSERT_FALSE(gif.empty());
+
+  MenuItem("File", "Copy userbar")->trigger();
+  EXPECT_TRUE(ui.asked.empty());
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  const QStringList formats = data->formats();
+  ASSERT_GE(formats.size(), 2);
+  EXPECT_EQ(formats.mid(0, 2), QStringList({"image/png", "image/gif"})) << formats.join(" ").toStdString();
+  EXPECT_EQ(formats.count("image/gif"), 1);
+  EXPECT_EQ(ClipboardPng(), frame0);
+  const QByteArray copied = data->data("image/gif");
+  EXPECT_EQ(std::vector<std::uint8_t>(copied.begin(), copied.end()), gif);
+  EXPECT_EQ(QGuiApplication::clipboard()->image(), QImage::fromData(data->data("image/png"), "PNG"));
+
+  QTest::mouseClick(animate, Qt::LeftButton, {}, QPoint(6, 7));
+  ASSERT_FALSE(window->project().Animation.animated());
+  MenuItem("File", "Copy userbar")->trigger();
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->formats().contains("image/gif")) << "a still bar";
+  EXPECT_EQ(ClipboardPng(), Exported());
 }
 
 TEST_F(CopyUserbarTest, CtrlShiftCCopiesTheBarFromATextFieldWhereCtrlCCopiesTheText) {

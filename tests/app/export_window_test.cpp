@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/export_window.h"
+#include "image/codecs/image_encode.h"
 #include "layer_fixture.h"
 
 namespace tsw::test {
@@ -117,6 +118,80 @@ TEST_F(ExportWindowTest, TheLimitMarksEachFileAndIsRememberedInAFileOfItsOwn) {
   EXPECT_EQ(ReadFileText(folder / "Config.ini"), config) << "the settings file keeps its bytes";
   ExportWindow again(nullptr, [] { return ExportSource{}; }, folder / "");
   EXPECT_EQ(again.budget(), (ExportBudget{ForumLimit::Custom, static_cast<std::size_t>(bmp)}));
+}
+
+// The JPEG line is made at the quality chosen: its size, Save and Copy
+// follow it, and the choice is remembered beside the limit.
+TEST_F(ExportWindowTest, TheJpegFollowsItsQualityWhichIsRemembered) {
+  const std::string config = ReadFileText(folder / "Config.ini");
+  ExportWindow* export_ = Open();
+  ASSERT_NE(export_, nullptr);
+  Settle(export_);
+  auto* quality = export_->findChild<QSpinBox*>("JpegQualitySpin");
+  ASSERT_NE(quality, nullptr);
+  EXPECT_EQ(quality->value(), 100) << "the best, as Save userbar writes it";
+  EXPECT_EQ(quality->minimum(), 1);
+  EXPECT_EQ(quality->maximum(), 100);
+  const std::vector<std::uint8_t> best = Saved("Save userbar", 1, "bar.jpg");
+  Settle(export_);  // saving renders afresh
+  const QByteArray png = *export_->file(ExportKind::Png);
+  const Image bar = window->renderTargets().userbar;
+
+  qsizetype larger = static_cast<qsizetype>(best.size()) + 1;
+  for (const int q : {80, 20, 1}) {
+    SCOPED_TRACE(q);
+    quality->setValue(q);
+    EXPECT_TRUE(export_->settled()) << "at once, without waiting for the other files";
+    const std::vector<std::uint8_t> wanted = EncodeJpegAtQuality(bar, q);
+    const QByteArray jpeg = *export_->file(ExportKind::Jpeg);
+    EXPECT_EQ(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), wanted);
+    EXPECT_EQ(SizeLabel(export_, ExportKind::Jpeg)->text(), QString("JPEG: %1 bytes").arg(wanted.size()));
+    EXPECT_LT(jpeg.size(), larger);
+    larger = jpeg.size();
+  }
+  EXPECT_EQ(*export_->file(ExportKind::Png), png) << "the other files stay";
+
+  ScratchFolder target;
+  ui.files = {{target / "bar", 0}};
+  QTest::mouseClick(Button(export_, "ExportSave", ExportKind::Jpeg), Qt::LeftButton);
+  EXPECT_EQ(ReadFileBytes(target / "bar.jpg"), EncodeJpegAtQuality(bar, 1));
+  QTest::mouseClick(Button(export_, "ExportCopy", ExportKind::Jpeg), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("image/jpeg"), *export_->file(ExportKind::Jpeg));
+  EXPECT_EQ(Saved("Save userbar", 1, "bar.jpg"), best) << "Save userbar keeps the best quality";
+
+  // An edit: the JPEG is made again at the quality chosen.
+  QTest::mouseClick(BorderCheck(), Qt::LeftButton, {}, QPoint(6, 7));
+  Settle(export_);
+  const QByteArray jpeg = *export_->file(ExportKind::Jpeg);
+  EXPECT_EQ(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()),
+            EncodeJpegAtQuality(window->renderTargets().userbar, 1));
+  EXPECT_NE(*export_->file(ExportKind::Png), png);
+
+  EXPECT_EQ(ReadFileText(folder / "Config.ini"), config) << "the settings file keeps its bytes";
+  ExportWindow again(nullptr, [] { return ExportSource{}; }, folder / "");
+  EXPECT_EQ(again.jpegQuality(), 1);
+  EXPECT_EQ(again.findChild<QSpinBox*>("JpegQualitySpin")->value(), 1);
+}
+
+// Whatever limit is chosen the window keeps its width, the field for a
+// limit of one's own included, and stays on the screen.
+TEST_F(ExportWindowTest, KeepsItsWidthWhateverTheLimit) {
+  ExportWindow* export_ = Open();
+  ASSERT_NE(export_, nullptr);
+  Settle(export_);
+  const int width = export_->width();
+  auto* limits = export_->findChild<QComboBox*>("BudgetCombo");
+  auto* custom = export_->findChild<QSpinBox*>("CustomBudgetSpin");
+  for (const int limit : {4, 1, 4, 0}) {
+    SCOPED_TRACE(limit);
+    limits->setCurrentIndex(limit);
+    emit limits->activated(limit);
+    QApplication::processEvents();
+    EXPECT_EQ(custom->isVisible(), limit == 4);
+    EXPECT_EQ(export_->width(), width);
+    EXPECT_GE(custom->width(), custom->minimumSizeHint().width()) << "the field has room";
+    EXPECT_LE(export_->frameGeometry().right(), export_->screen()->availableGeometry().right());
+  }
 }
 
 TEST_F(ExportWindowTest, SaveAndCopyTakeThatVeryFile) {

@@ -141,6 +141,105 @@ TEST_F(TextStyleTest, EachChangeStylesTheSelectedTextAsOneStep) {
   EXPECT_EQ(StyleOf(0), TextStyle{});
 }
 
+// An outline or a shadow switched on starts in black on a light text and
+// in white on a dark one, in the same step; the window shows the text's
+// colour beside its name.
+TEST_F(TextStyleTest, AnOutlineOrShadowSwitchedOnStandsOutAgainstTheText) {
+  TextStyleWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  auto* swatch = In<QLabel>(w, "TextColorSwatch");
+  constexpr RgbColor kBlack = MakeRgb(0, 0, 0), kWhite = MakeRgb(255, 255, 255);
+  const struct {
+    const char* name;
+    RgbColor text, contrast;
+  } cases[] = {
+      {"black", kBlack, kWhite},
+      {"white", kWhite, kBlack},
+      {"yellow", MakeRgb(255, 255, 0), kBlack},
+      {"navy", MakeRgb(0, 0, 128), kWhite},
+      {"grey, just light", MakeRgb(128, 128, 128), kBlack},
+      {"grey, just dark", MakeRgb(127, 127, 127), kWhite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WhenOpen<TextLayerDialog>([&](TextLayerDialog& d) {
+      ui.colors.push_back(c.text);
+      QTest::mouseClick(d.colorButton, Qt::LeftButton);
+      QTest::mouseClick(d.acceptButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(EditLayerButton(), Qt::LeftButton);
+    ASSERT_EQ(TextAt(0).TextColor, c.text);
+    ASSERT_TRUE(swatch->isVisible());
+    EXPECT_EQ(swatch->pixmap().toImage().pixelColor(8, 8), QColor(RedOf(c.text), GreenOf(c.text), BlueOf(c.text)));
+
+    const int steps = Steps();
+    QTest::keyClick(In<QComboBox>(w, "OutlineWidthCombo"), Qt::Key_Down);
+    EXPECT_EQ(StyleOf(0).OutlineWidth, 1);
+    EXPECT_EQ(StyleOf(0).OutlineColor, c.contrast);
+    QTest::mouseClick(In<QCheckBox>(w, "ShadowCheck"), Qt::LeftButton, {}, QPoint(6, 7));
+    EXPECT_EQ(StyleOf(0).Shadow, 1);
+    EXPECT_EQ(StyleOf(0).ShadowColor, c.contrast);
+    EXPECT_EQ(Steps(), steps + 2) << "one step each, colour and all";
+    EXPECT_EQ(w->style(), StyleOf(0));
+
+    ActivateWindow();
+    Undo();
+    EXPECT_EQ(StyleOf(0).ShadowColor, TextStyle{}.ShadowColor);
+    Undo();
+    EXPECT_EQ(StyleOf(0), TextStyle{});
+  }
+  Select(1);
+  EXPECT_TRUE(swatch->isVisible()) << "a text in the built-in font has its colour too";
+  Select(2);
+  EXPECT_FALSE(swatch->isVisible()) << "a picture has none";
+}
+
+// Only switching on picks the colour: one the user chose stays while the
+// outline or the shadow stays on, and so does an outline colour chosen
+// while there was no outline.
+TEST_F(TextStyleTest, TheUsersOwnColourStaysOnceChosen) {
+  TextStyleWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(TextAt(0).TextColor, 0u) << "black text: the contrast is white";
+  auto* width = In<QComboBox>(w, "OutlineWidthCombo");
+  const auto setWidth = [&](int index) {
+    width->setCurrentIndex(index);
+    emit width->activated(index);
+  };
+  const auto chooseOutline = [&](std::optional<RgbColor> color) {
+    if (color) ui.colors.push_back(*color);
+    QTest::mouseClick(In<QPushButton>(w, "OutlineColorButton"), Qt::LeftButton);
+  };
+  constexpr RgbColor kRed = MakeRgb(200, 0, 0), kBlue = MakeRgb(0, 0, 200), kWhite = MakeRgb(255, 255, 255);
+
+  setWidth(1);
+  ASSERT_EQ(StyleOf(0).OutlineColor, kWhite);
+  chooseOutline(kRed);
+  setWidth(2);
+  EXPECT_EQ(StyleOf(0).OutlineColor, kRed) << "a wider outline keeps its colour";
+  setWidth(0);
+  setWidth(1);
+  EXPECT_EQ(StyleOf(0).OutlineColor, kWhite) << "switched on again";
+
+  setWidth(0);
+  chooseOutline(kBlue);
+  setWidth(3);
+  EXPECT_EQ(StyleOf(0).OutlineColor, kBlue) << "chosen while off";
+
+  setWidth(0);
+  chooseOutline(std::nullopt);  // the chooser cancelled
+  EXPECT_EQ(StyleOf(0).OutlineColor, kBlue);
+  setWidth(1);
+  EXPECT_EQ(StyleOf(0).OutlineColor, kWhite) << "nothing chosen while off";
+
+  QTest::mouseClick(In<QCheckBox>(w, "ShadowCheck"), Qt::LeftButton, {}, QPoint(6, 7));
+  ASSERT_EQ(StyleOf(0).ShadowColor, kWhite);
+  ui.colors.push_back(kRed);
+  QTest::mouseClick(In<QPushButton>(w, "ShadowColorButton"), Qt::LeftButton);
+  QTest::keyClick(In<QSpinBox>(w, "ShadowXSpin"), Qt::Key_Up);
+  EXPECT_EQ(StyleOf(0).ShadowColor, kRed) << "a moved shadow keeps its colour";
+}
+
 TEST_F(TextStyleTest, FollowsTheSelectionAndSaysWhyItCannotStyleALayer) {
   TextStyleWindow* w = Open();
   ASSERT_NE(w, nullptr);

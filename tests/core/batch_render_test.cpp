@@ -91,7 +91,8 @@ TEST(TswRenderBatch, WritesWhatSingleRendersOfTheFilledProjectsWrite) {
   const Run runs[] = {{"1", "", "one-job"},
                       {"2", "", "two-jobs"},
                       {"2", "--preview --size 100", "preview"},
-                      {"2", "--format gif", "gif"}};
+                      {"2", "--format gif", "gif"},
+                      {"2", "--format jpg --quality 35", "jpeg"}};
   for (const Run& r : runs) {
     SCOPED_TRACE(std::string("--jobs ") + r.jobs + " " + r.options);
     const std::string out = folder / r.out;
@@ -268,6 +269,7 @@ TEST(TswRenderBatch, UsageAndDataFileMistakes) {
       {"--in-place --data " + csv + " --output " + out + " " + project, 2, "--in-place writes one file"},
       {"--jobs 0 --data " + csv + " --output " + out + " " + project, 2, "--jobs takes"},
       {"--jobs 2 " + project + " " + out, 2, "--jobs goes with --data"},
+      {"--quality 50 --data " + csv + " --output " + out + " " + project, 2, "--quality is for JPEG output"},
       {"--data " + (folder / "object.json") + " --output " + out + " " + project, 1, "not a JSON array of objects"},
       {"--data " + (folder / "norank.csv") + " --output " + out + " " + project, 1, "no row has the field \"rank\""},
       {"--data " + (folder / "none.csv") + " --output " + out + " " + project, 1, "cannot be read"},

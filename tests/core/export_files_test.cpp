@@ -16,6 +16,7 @@
 #include "scratch_folder.h"
 #include "storage/effect_catalogs.h"
 #include "storage/export_budget.h"
+#include "storage/export_jpeg_quality.h"
 #include "storage/project_file.h"
 
 namespace tsw {
@@ -105,6 +106,26 @@ TEST(ExportBudgetTest, LimitsAndTheirMemory) {
   std::filesystem::remove(data + "Export.ini");
   ASSERT_EQ(::mkfifo((data + "Export.ini").c_str(), 0600), 0);
   EXPECT_EQ(LoadExportBudget(data), ExportBudget{});
+}
+
+// The JPEG quality shares the budget's file, each keeping the other.
+TEST(ExportBudgetTest, TheJpegQualityIsRememberedBesideTheBudget) {
+  ScratchFolder folder;
+  const std::string data = folder / "";
+  EXPECT_EQ(LoadExportJpegQuality(data), 100) << "nothing remembered yet: the best";
+  const ExportBudget chosen{ForumLimit::FiftyKilobytes, 4321};
+  ASSERT_TRUE(SaveExportBudget(data, chosen));
+  ASSERT_TRUE(SaveExportJpegQuality(data, 40));
+  EXPECT_EQ(LoadExportJpegQuality(data), 40);
+  EXPECT_EQ(LoadExportBudget(data), chosen);
+  ASSERT_TRUE(SaveExportBudget(data, ExportBudget{}));
+  EXPECT_EQ(LoadExportJpegQuality(data), 40);
+  EXPECT_EQ(folder.Listing(), std::vector<std::string>{"Export.ini"}) << "a file of its own";
+  for (const char* damaged : {"[Jpeg]\r\nQuality = 0\r\n", "[Jpeg]\r\nQuality = 101\r\n",
+                              "[Jpeg]\r\nQuality = best\r\n", "[Budget]\r\nLimit = 1\r\n", "\xFF\xFE"}) {
+    WriteFileBytes(data + "Export.ini", damaged);
+    EXPECT_EQ(LoadExportJpegQuality(data), 100) << damaged;
+  }
 }
 
 // The text colour decodes exactly wherever the frames hold it.

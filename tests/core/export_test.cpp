@@ -431,6 +431,27 @@ TEST(ExportJpeg, QualityStepsMapToLibjpegScale) {
   }
 }
 
+// The quality of the export window and tsw-render --quality is libjpeg's
+// own, 1 .. 100, clamped; the default is the best, EncodeJpeg's top setting.
+TEST(ExportJpeg, QualityFromOneToAHundredIsLibjpegsOwn) {
+  struct Case {
+    int quality;
+    int dc;
+  };
+  for (const Case c : {Case{100, 1}, Case{95, 2}, Case{50, 16}, Case{37, 22}, Case{1, 800}, Case{0, 800},
+                       Case{101, 1}, Case{-7, 800}}) {
+    SCOPED_TRACE(c.quality);
+    const DecodedJpeg d = DecodeJpeg(EncodeJpegAtQuality(PatternImage(), c.quality));
+    ASSERT_TRUE(d.ok);
+    ASSERT_FALSE(d.quantTables.empty());
+    EXPECT_EQ(d.quantTables[0][0], c.dc);
+  }
+  EXPECT_EQ(EncodeImage(PatternImage(), ExportFormat::Jpeg), EncodeJpeg(PatternImage()));
+  EXPECT_EQ(EncodeImage(PatternImage(), ExportFormat::Jpeg, 37), EncodeJpegAtQuality(PatternImage(), 37));
+  EXPECT_LT(EncodeJpegAtQuality(PatternImage(), 37).size(), EncodeJpeg(PatternImage()).size());
+  EXPECT_TRUE(EncodeJpegAtQuality(Image(), 50).empty());
+}
+
 TEST(ExportJpeg, FlatAndHalfTransparentColoursSurvive) {
   Image image(kW, kH, 32);
   for (int y = 0; y < kH; ++y)

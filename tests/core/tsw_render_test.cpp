@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 
@@ -216,6 +217,13 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
       {"--frame -1 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--frame takes a whole number"},
       {"--frame 1 " + Example("classic.tsw") + " " + (folder / "x.gif"), 2, "write a still picture, not gif"},
       {"--size 64 --format apng " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "not gif or apng"},
+      {"--quality 0 " + Example("classic.tsw") + " " + (folder / "x.jpg"), 2, "--quality takes a whole number"},
+      {"--quality 101 " + Example("classic.tsw") + " " + (folder / "x.jpg"), 2, "--quality takes a whole number"},
+      {Example("classic.tsw") + " " + (folder / "x.jpg") + " --quality", 2, "--quality takes a whole number"},
+      {"--quality 80 " + Example("classic.tsw") + " " + (folder / "x.png"), 2, "--quality is for JPEG output"},
+      {"--quality 80 --format png-small " + Example("classic.tsw") + " " + (folder / "x.jpg"), 2,
+       "--quality is for JPEG output"},
+      {"--quality 80 " + Example("classic.tsw") + " " + (folder / "x.gif"), 2, "--quality is for JPEG output"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RenderTool(folder, c.args);
@@ -237,6 +245,31 @@ TEST(TswRender, FailuresSayWhatWentWrong) {
   const ToolRun version = RenderTool(folder, "--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "tsw-render (Tandrel Stripewright) 2.1\n");
+}
+
+// --quality makes the JPEG at that quality, as the export window does; the
+// best when not given, and the same written in place.
+TEST(TswRender, QualitySetsAJpegsQuality) {
+  ScratchFolder folder;
+  ASSERT_EQ(RenderTool(folder, Example("night-owl.tsw") + " " + (folder / "bar.png")).exitCode, 0);
+  const std::optional<Image> bar = LoadImageFile(folder / "bar.png").image;
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(RenderTool(folder, Example("night-owl.tsw") + " " + (folder / "default.jpg")).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(folder / "default.jpg"), EncodeJpegAtQuality(*bar, 100));
+  std::size_t smaller = SIZE_MAX;
+  for (const int quality : {100, 60, 1}) {
+    SCOPED_TRACE(quality);
+    const std::vector<std::uint8_t> wanted = EncodeJpegAtQuality(*bar, quality);
+    for (const char* mode : {"", "--in-place --format jpeg "}) {
+      const std::string out = folder / (std::string(*mode ? "in-place" : "replaced") + ".jpg");
+      const ToolRun run = RenderTool(folder, std::string(mode) + "--quality " + std::to_string(quality) + " " +
+                                                 Example("night-owl.tsw") + " " + out);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadFileBytes(out), wanted) << mode;
+    }
+    EXPECT_LT(wanted.size(), smaller) << "a lower quality, a smaller file";
+    smaller = wanted.size();
+  }
 }
 
 // Thumbnail services hold their scratch output open and read the picture

@@ -34,9 +34,10 @@ constexpr std::string_view kSaveFailed = "The image couldn't be saved. Please ch
 void PrintUsage(std::FILE* to) {
   std::fputs(
       "Usage: tsw-render [--preview] [--size N] [--format F] [--frame K]\n"
-      "                  [--in-place] [--program-folder DIR] PROJECT OUTPUT\n"
+      "                  [--quality N] [--in-place] [--program-folder DIR]\n"
+      "                  PROJECT OUTPUT\n"
       "       tsw-render --data FILE --output PATTERN [--jobs N] [--preview]\n"
-      "                  [--size N] [--format F] [--frame K]\n"
+      "                  [--size N] [--format F] [--frame K] [--quality N]\n"
       "                  [--program-folder DIR] PROJECT\n"
       "       tsw-render serve --templates DIR [OPTIONS]   (tsw-render serve --help)\n"
       "\n"
@@ -55,6 +56,10 @@ void PrintUsage(std::FILE* to) {
       "                        every frame of an animated userbar, looping\n"
       "  --frame K             write frame K (from 0) of an animated userbar as a\n"
       "                        still picture; a still userbar has only frame 0\n"
+      "  --quality N           a JPEG's quality, 1 (the smallest file) to 100\n"
+      "                        (the best picture, and the default); for JPEG\n"
+      "                        output only: with any other format it is bad\n"
+      "                        usage\n"
       "  --in-place            write into OUTPUT itself instead of replacing it\n"
       "                        once complete (for thumbnail services, which\n"
       "                        hold OUTPUT open)\n"
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
   std::optional<int> fitSize;
   OutputFormat chosenFormat;
   std::optional<int> frame;
+  std::optional<int> quality;
   bool inPlace = false;
   std::optional<std::string> dataPath, outputPattern;
   std::optional<int> jobs;
@@ -176,6 +182,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--frame") {
       frame = i + 1 < argc ? ParseWholeNumber(argv[++i], 0, tsw::kMaxAnimationFrames - 1) : std::nullopt;
       if (!frame) return BadUsage("--frame takes a whole number from 0 to 119");
+    } else if (arg == "--quality") {
+      quality = i + 1 < argc ? ParseWholeNumber(argv[++i], tsw::kMinJpegQuality, tsw::kMaxJpegQuality)
+                             : std::nullopt;
+      if (!quality) return BadUsage("--quality takes a whole number from 1 to 100");
     } else if ((arg == "--data" || arg == "--output") && i + 1 < argc) {
       (arg == "--data" ? dataPath : outputPattern) = argv[++i];
     } else if (arg == "--jobs") {
@@ -206,6 +216,10 @@ int main(int argc, char** argv) {
   if (!format) return Fail(positional[1], "the output name must end in .png, .jpg, .jpeg, .bmp or .gif");
   if (format.animated && (preview || fitSize || frame))
     return BadUsage("--preview, --size and --frame write a still picture, not gif or apng");
+  // Asked of another format, a quality would be dropped without a word.
+  if (quality && (format.still != tsw::ExportFormat::Jpeg || format.smallest))
+    return BadUsage("--quality is for JPEG output (.jpg, .jpeg or --format jpg)");
+  const int jpegQuality = quality.value_or(tsw::kMaxJpegQuality);
   // The editor works in its own folder, so relative image paths in a project
   // mean files there. Do the same, after pinning down the two paths given.
   std::error_code ec;
@@ -227,7 +241,7 @@ int main(int argc, char** argv) {
   tsw::AlignPendingFlips(read.project, catalogs);
   if (dataPath) {
     tsw::BatchRequest batch{positional[0], *dataPath, dataFile, positional[1], startFolder, {}, static_cast<unsigned>(jobs.value_or(0))};
-    batch.output = {format.still, format.animated, format.smallest, preview, fitSize, frame.value_or(0)};
+    batch.output = {format.still, format.animated, format.smallest, preview, fitSize, frame.value_or(0), jpegQuality};
     return tsw::RenderBatch(batch, read.project, std::move(catalogs));
   }
   if (format.animated) {
@@ -253,10 +267,10 @@ int main(int argc, char** argv) {
     saved = !bytes.empty() && (inPlace ? tsw::WriteFileInPlace(outputPath, bytes)
                                        : tsw::WriteFileAtomically(outputPath, bytes));
   } else if (inPlace) {
-    const std::vector<std::uint8_t> bytes = tsw::EncodeImage(written, *format.still);
+    const std::vector<std::uint8_t> bytes = tsw::EncodeImage(written, *format.still, jpegQuality);
     saved = !bytes.empty() && tsw::WriteFileInPlace(outputPath, bytes);
   } else {
-    saved = tsw::WriteImageFile(written, outputPath, *format.still);
+    saved = tsw::WriteImageFile(written, outputPath, *format.still, jpegQuality);
   }
   if (!saved) return Fail(positional[1], kSaveFailed);
   return 0;

@@ -41,17 +41,17 @@ bool CanEncode(const Image& image) {
          image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
 }
 
-std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f) {
+std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f, int jpegQuality) {
   switch (f) {
     case ExportFormat::Png: return EncodePng(image);
-    case ExportFormat::Jpeg: return EncodeJpeg(image);
+    case ExportFormat::Jpeg: return EncodeJpegAtQuality(image, jpegQuality);
     case ExportFormat::Bmp: return EncodeBmp(image);
   }
   return {};
 }
 
-bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f) {
-  const std::vector<std::uint8_t> bytes = EncodeImage(image, f);
+bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f, int jpegQuality) {
+  const std::vector<std::uint8_t> bytes = EncodeImage(image, f, jpegQuality);
   if (bytes.empty()) return false;
   return WriteFileAtomically(path, bytes);
 }

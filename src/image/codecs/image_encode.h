@@ -36,6 +36,12 @@ std::vector<std::uint8_t> EncodePng(const Image& image);                        
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality0to10 = 10);  // flattened onto white
 std::vector<std::uint8_t> EncodeBmp(const Image& image);                          // 24-bit, flattened onto white
 
+// JPEG quality as libjpeg counts it: from 1, the smallest file, to 100, the
+// best picture (what EncodeJpeg's top setting gives).
+inline constexpr int kMinJpegQuality = 1, kMaxJpegQuality = 100;
+// EncodeJpeg at that quality, clamped to 1 .. 100.
+std::vector<std::uint8_t> EncodeJpegAtQuality(const Image& image, int quality);
+
 // The same pixels as the smallest PNG this program can make: a palette of the
 // fewest bits when at most 256 colours occur, else RGB without alpha (or RGBA
 // when some pixel is not opaque), with the row filters and the compression
@@ -43,11 +49,13 @@ std::vector<std::uint8_t> EncodeBmp(const Image& image);                        
 // above.
 std::vector<std::uint8_t> EncodeSmallestPng(const Image& image);
 
-// The file contents in format `f` (quality 10 for JPEG); empty as above.
-std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f);
+// The file contents in format `f`, a JPEG at `jpegQuality` (1 .. 100); empty
+// as above.
+std::vector<std::uint8_t> EncodeImage(const Image& image, ExportFormat f, int jpegQuality = kMaxJpegQuality);
 
 // Encodes and saves through WriteFileAtomically. The path is used as given:
 // call ApplyExportExtension first if the extension rule should apply.
-bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f);
+bool WriteImageFile(const Image& image, const std::string& path, ExportFormat f,
+                    int jpegQuality = kMaxJpegQuality);
 
 }  // namespace tsw

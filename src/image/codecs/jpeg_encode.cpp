@@ -63,6 +63,7 @@ void SinkTerm(j_compress_ptr cinfo) {
   if (!SinkAppend(sink, sizeof sink->chunk - sink->pub.free_in_buffer)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
 }
 
+// `quality` as libjpeg takes it, 0 .. 100 (0 counts as 1).
 bool CompressJpeg(const Image& image, int quality, JSAMPLE* row, JpegSink* sink) {
   // Zeroed so that destroying after an early failure finds no stray pointers.
   jpeg_compress_struct cinfo{};
@@ -88,7 +89,7 @@ bool CompressJpeg(const Image& image, int quality, JSAMPLE* row, JpegSink* sink)
   jpeg_set_defaults(&cinfo);
   // No forced baseline: at the top setting every table entry is 1 anyway,
   // and lower settings keep libjpeg's own clamping.
-  jpeg_set_quality(&cinfo, quality * 10, FALSE);
+  jpeg_set_quality(&cinfo, quality, FALSE);
   jpeg_start_compress(&cinfo, TRUE);
 
   const bool alpha = image.hasAlpha();
@@ -108,20 +109,28 @@ bool CompressJpeg(const Image& image, int quality, JSAMPLE* row, JpegSink* sink)
   return true;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality0to10) {
+std::vector<std::uint8_t> Compressed(const Image& image, int quality) {
   if (!CanEncode(image)) return {};
   try {
     std::vector<std::uint8_t> out;
     std::vector<JSAMPLE> row(static_cast<std::size_t>(image.width) * 3);
     auto sink = std::make_unique<JpegSink>();
     sink->out = &out;
-    if (!CompressJpeg(image, std::clamp(quality0to10, 0, 10), row.data(), sink.get())) return {};
+    if (!CompressJpeg(image, quality, row.data(), sink.get())) return {};
     return out;
   } catch (const std::bad_alloc&) {
     return {};
   }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality0to10) {
+  return Compressed(image, std::clamp(quality0to10, 0, 10) * 10);
+}
+
+std::vector<std::uint8_t> EncodeJpegAtQuality(const Image& image, int quality) {
+  return Compressed(image, std::clamp(quality, kMinJpegQuality, kMaxJpegQuality));
 }
 
 }  // namespace tsw
