@@ -195,7 +195,8 @@ class ServeTest(unittest.TestCase):
         # A 20 KB value makes the request line too long; a 20 KB header field too.
         self.assertEqual(fetch(server.address + "/guild.png?name=" + "x" * 20000 + "&rank=1")[0], 414)
         self.assertEqual(fetch(server.address + "/guild.png?name=a&rank=1", "X-Big: " + "y" * 20000)[0], 431)
-        reply = raw_request(server.port, b"GET /" + b"a" * 40000 + b" HTTP/1.1\r\nHost: x\r\n\r\n")
+        # Far more than the server reads: the answer must still arrive, not a reset.
+        reply = raw_request(server.port, b"GET /" + b"a" * 400000 + b" HTTP/1.1\r\nHost: x\r\n\r\n")
         self.assertTrue(reply.startswith(b"HTTP/1.1 414"), reply[:40])
         reply = raw_request(server.port, b"GET / HTTP/1.1\r\n" + b"X-A: b\r\n" * 5000 + b"\r\n")
         self.assertTrue(reply.startswith(b"HTTP/1.1 431"), reply[:40])

@@ -47,6 +47,10 @@ constexpr auto kDataCheckInterval = std::chrono::seconds(1);
 // On SIGTERM the bars being drawn are still sent, for at most this long.
 constexpr auto kDrainDeadline = std::chrono::seconds(10);
 constexpr auto kDrainCheck = std::chrono::milliseconds(20);
+// After refusing a request whose bytes were not all read, the rest is read and
+// dropped for this long, so that closing does not reset the connection and
+// lose the answer before the client has read it.
+constexpr auto kLingerTime = std::chrono::seconds(2);
 
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogLine(const char* format, ...) {
@@ -251,14 +255,35 @@ class Session : public std::enable_shared_from_this<Session> {
     LogRequest(response_.result_int(), loggedPath_, started_);
     stream_.expires_after(kRequestDeadline);
     http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec || !self->keepAlive_) return self->close();
+      if (ec) return self->close();
+      if (self->refused_) return self->linger();
+      if (!self->keepAlive_) return self->close();
       self->read();
     });
+  }
+
+  // Closes the sending side and drops what the client still sends until it
+  // closes too or kLingerTime passes.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
+    dropRest();
+  }
+
+  void dropRest() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(buffer_.max_size()),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->dropRest();
+                            });
   }
 
   // Answers a request that cannot be read as one, then closes.
   void refuse(http::status status) {
     keepAlive_ = false;
+    refused_ = true;
     head_ = false;
     if (loggedPath_.empty()) loggedPath_ = "-";
     start(status);
@@ -281,7 +306,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Clock::time_point started_;
   std::string loggedPath_;
   unsigned version_ = 11;
-  bool keepAlive_ = false, head_ = false;
+  bool keepAlive_ = false, head_ = false, refused_ = false;
 };
 
 bool Server::draw(std::shared_ptr<Session> session, BarPlan plan) {
