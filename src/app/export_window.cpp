@@ -1,6 +1,7 @@
 #include "app/export_window.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -57,33 +58,29 @@ ExportWindow::ExportWindow(QWidget* mainWindow, std::function<ExportSource()> so
   pool_.setMaxThreadCount(1);
   auto* layout = new QVBoxLayout(this);
 
-  auto* limitRow = new QHBoxLayout;
-  limitRow->addWidget(new QLabel(tr("Forum limit:"), this));
+  // The limit of one's own goes on a line of its own under the limits, so
+  // that choosing it never widens the window past the screen's edge.
+  choices_ = new QFormLayout;
   budgetCombo_ = new QComboBox(this);
   budgetCombo_->setObjectName("BudgetCombo");
   for (const ForumLimit limit : kForumLimits) budgetCombo_->addItem(LimitCaption(limit));
   budgetCombo_->setCurrentIndex(static_cast<int>(budget_.limit));
-  limitRow->addWidget(budgetCombo_, 1);
+  choices_->addRow(tr("Forum limit:"), budgetCombo_);
   customSpin_ = new QSpinBox(this);
   customSpin_->setObjectName("CustomBudgetSpin");
   customSpin_->setRange(static_cast<int>(kMinCustomBudget), static_cast<int>(kMaxCustomBudget));
   customSpin_->setSuffix(tr(" bytes"));
   customSpin_->setValue(static_cast<int>(budget_.customBytes));
-  limitRow->addWidget(customSpin_);
-  layout->addLayout(limitRow);
-
-  auto* qualityRow = new QHBoxLayout;
-  auto* qualityLabel = new QLabel(tr("JPEG quality:"), this);
-  qualityRow->addWidget(qualityLabel);
+  customSpin_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  choices_->addRow(QString(), customSpin_);
   qualitySpin_ = new QSpinBox(this);
   qualitySpin_->setObjectName("JpegQualitySpin");
   qualitySpin_->setRange(kMinJpegQuality, kMaxJpegQuality);
   qualitySpin_->setValue(jpegQuality_);
   qualitySpin_->setToolTip(tr("From 1, the smallest file, to 100, the best picture"));
-  qualityLabel->setBuddy(qualitySpin_);
-  qualityRow->addWidget(qualitySpin_);
-  qualityRow->addStretch(1);
-  layout->addLayout(qualityRow);
+  qualitySpin_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  choices_->addRow(tr("JPEG quality:"), qualitySpin_);
+  layout->addLayout(choices_);
 
   auto* grid = new QGridLayout;
   int line = 0;
@@ -130,12 +127,8 @@ ExportWindow::ExportWindow(QWidget* mainWindow, std::function<ExportSource()> so
   settle_->setSingleShot(true);
   settle_->setInterval(kSettleMs);
   connect(settle_, &QTimer::timeout, this, [this] { StartFiles(); });
+  choices_->setRowVisible(customSpin_, budget_.limit == ForumLimit::Custom);
   for (const ExportKind kind : kExportKinds) ShowRow(kind);
-  // As wide as it is with the field for a limit of one's own, whichever limit
-  // is chosen: the window sits beside the main one, and growing would push
-  // it past the screen's edge.
-  setFixedWidth(sizeHint().width());
-  customSpin_->setVisible(budget_.limit == ForumLimit::Custom);
 }
 
 ExportWindow::~ExportWindow() {
@@ -231,7 +224,13 @@ void ExportWindow::ShowRow(ExportKind kind) {
 void ExportWindow::OnBudget() {
   budget_.limit = static_cast<ForumLimit>(std::clamp(budgetCombo_->currentIndex(), 0, 4));
   budget_.customBytes = static_cast<std::size_t>(customSpin_->value());
-  customSpin_->setVisible(budget_.limit == ForumLimit::Custom);
+  const bool custom = budget_.limit == ForumLimit::Custom;
+  if (customSpin_->isVisibleTo(this) != custom) {
+    choices_->setRowVisible(customSpin_, custom);
+    // As tall as its lines, as wide as it was.
+    layout()->activate();
+    resize(width(), sizeHint().height());
+  }
   SaveExportBudget(dataFolder_, budget_);  // a choice that cannot be stored still holds for this run
   for (const ExportKind kind : kExportKinds) ShowRow(kind);
 }

@@ -13,6 +13,7 @@
 #include "storage/export_budget.h"
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -80,6 +81,7 @@ class ExportWindow : public QWidget {
   bool animated_ = false;
   std::array<Row, kExportKinds.size()> rows_;
   QComboBox* budgetCombo_ = nullptr;
+  QFormLayout* choices_ = nullptr;  // the limit and the JPEG quality
   QSpinBox* customSpin_ = nullptr;
   QSpinBox* qualitySpin_ = nullptr;
   QPushButton* fitButton_ = nullptr;

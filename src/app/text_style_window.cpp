@@ -125,6 +125,9 @@ TextStyleWindow::TextStyleWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::
   textSwatch_->setFixedSize(16, 16);
   textSwatch_->setAccessibleName(tr("Text colour"));
   textSwatch_->setToolTip(tr("The text's colour; the layer's dialog (Edit) changes it"));
+  // The line wraps within the width the controls below take: the swatch
+  // beside it never widens the window.
+  status_->setSizePolicy(QSizePolicy::Ignored, status_->sizePolicy().verticalPolicy());
   auto* statusRow = new QHBoxLayout;
   statusRow->addWidget(textSwatch_, 0, Qt::AlignTop);
   statusRow->addWidget(status_, 1);

@@ -188,10 +188,13 @@ TEST_F(TextStyleTest, AnOutlineOrShadowSwitchedOnStandsOutAgainstTheText) {
     Undo();
     EXPECT_EQ(StyleOf(0), TextStyle{});
   }
+  const int width = w->width();
   Select(1);
   EXPECT_TRUE(swatch->isVisible()) << "a text in the built-in font has its colour too";
+  EXPECT_EQ(w->width(), width) << "its longer line wraps beside the swatch";
   Select(2);
   EXPECT_FALSE(swatch->isVisible()) << "a picture has none";
+  EXPECT_EQ(w->width(), width);
 }
 
 // Only switching on picks the colour: one the user chose stays while the
