@@ -269,7 +269,7 @@ void LayersPage::ShowHiddenLook(QTreeWidgetItem* item, bool hidden) const {
     item->setData(column, Qt::ForegroundRole,
                   hidden ? QVariant(list_->palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant());
     item->setData(column, Qt::FontRole, hidden ? QVariant(font) : QVariant());
-    item->setToolTip(column, hidden ? tr("Hidden: not drawn on the bar nor in what is saved") : QString());
+    item->setToolTip(column, hidden ? tr("Hidden: drawn neither on the bar nor in what is saved") : QString());
   }
 }
 

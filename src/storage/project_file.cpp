@@ -56,10 +56,9 @@ void WriteUnlessDefault(SettingsFile& file, std::string_view key, std::int64_t v
   if (value != standard) file.WriteValue(key, Num(value));
 }
 
-// The motion keys follow a layer's own, each only when it moves or blinks,
-// so a still layer is written as before.
 // The keys that end every layer, after its own: its motion and whether it
-// is hidden, each only when it is not a new layer's.
+// is hidden, each only when it moves, blinks or is hidden, so a still,
+// shown layer is written as before.
 void WriteLayerEnd(SettingsFile& file, const LayerBase& layer) {
   const LayerMotion still;
   WriteUnlessDefault(file, "Marquee", layer.Motion.Marquee, still.Marquee);
