@@ -170,6 +170,13 @@ class EditorController {
   bool editLayer(std::optional<LayerId> id);
   // Asks first; false when there is no such layer or the answer was No.
   bool removeLayer(std::optional<LayerId> id);
+  // A copy of the layer named "NAME copy", with a fresh id, right after it
+  // in the stacking order; its font or pictures are shared, not loaded
+  // again. The copy, or null when there is no such layer.
+  const LayerBase* duplicateLayer(std::optional<LayerId> id);
+  // Hides a shown layer, shows a hidden one. The layer, or null when there
+  // is no such layer.
+  const LayerBase* switchLayerHidden(std::optional<LayerId> id);
   // The topmost layer that paints the bar pixel (x, y) in the last render,
   // on the frame the preview shows.
   std::optional<LayerId> layerAt(int x, int y);

@@ -1,5 +1,6 @@
 // The layer commands of the page "Layers": Add and Edit run the layer
-// dialogs, Remove asks first.
+// dialogs, Remove asks first; the layer list's context menu duplicates a
+// layer and hides or shows it.
 #include "app/editor_controller.h"
 #include "ui/text_convert.h"
 
@@ -87,6 +88,21 @@ bool EditorController::removeLayer(std::optional<LayerId> id) {
     return false;
   RemoveLayer(project_, *id);
   return true;
+}
+
+const LayerBase* EditorController::duplicateLayer(std::optional<LayerId> id) {
+  if (!id || !FindLayer(project_, *id)) return nullptr;
+  const std::string name = FindLayer(project_, *id).base()->Name;
+  //: %1 is the name of the layer copied.
+  const std::string copyName = ToProjectText(tr("%1 copy").arg(FromProjectText(name)));
+  return DuplicateLayer(project_, *id, NewLayerId(), copyName).base();
+}
+
+const LayerBase* EditorController::switchLayerHidden(std::optional<LayerId> id) {
+  LayerBase* layer = Layer(id);
+  if (layer == nullptr) return nullptr;
+  layer->Hidden = layer->Hidden == 1 ? 0 : 1;
+  return layer;
 }
 
 }  // namespace tsw

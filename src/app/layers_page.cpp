@@ -19,6 +19,9 @@
 namespace tsw {
 namespace {
 
+// A row's own data beside the layer's id (Qt::UserRole): whether it is hidden.
+constexpr int kHiddenRole = Qt::UserRole + 1;
+
 QLabel* Caption(QWidget* page, const QString& text, int y) {
   auto* label = new QLabel(text, page);
   label->setGeometry(13, y, 115, 15);
@@ -138,11 +141,18 @@ LayersPage::LayersPage(QWidget* parent) : QWidget(parent) {
           [this] { emit centreClicked(true); });
   connect(contextMenu_->addAction(tr("Centre vertically")), &QAction::triggered, this,
           [this] { emit centreClicked(false); });
+  contextMenu_->addSeparator();
+  connect(contextMenu_->addAction(tr("Duplicate layer")), &QAction::triggered, this, &LayersPage::duplicateClicked);
+  hideAction_ = contextMenu_->addAction(tr("Hide layer"));
+  connect(hideAction_, &QAction::triggered, this, &LayersPage::hideClicked);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const bool selected = selectedLayer().has_value();
     for (QAction* action : contextMenu_->actions())
       if (action != contextMenu_->actions().front()) action->setEnabled(selected);
+    const QList<QTreeWidgetItem*> rows = list_->selectedItems();
+    const bool hidden = !rows.isEmpty() && rows.front()->data(0, kHiddenRole).toBool();
+    hideAction_->setText(hidden ? tr("Show layer") : tr("Hide layer"));
     contextMenu_->popup(list_->viewport()->mapToGlobal(at));
   });
 }
@@ -240,10 +250,31 @@ void LayersPage::OnPositionSpin(bool x) {
   emit positionChanged(x, spin->value());
 }
 
-void LayersPage::AppendRow(const LayerBase& layer, bool isText) {
-  auto* item = new QTreeWidgetItem(list_, {FromProjectText(layer.Name), isText ? tr("Text") : tr("Image")});
+QTreeWidgetItem* LayersPage::NewRow(const LayerBase& layer, bool isText) const {
+  auto* item = new QTreeWidgetItem({FromProjectText(layer.Name), isText ? tr("Text") : tr("Image")});
   item->setIcon(0, IconSet(kIconLayers));
   item->setData(0, Qt::UserRole, layer.Id);
+  ShowHiddenLook(item, layer.Hidden == 1);
+  return item;
+}
+
+void LayersPage::AppendRow(const LayerBase& layer, bool isText) { list_->addTopLevelItem(NewRow(layer, isText)); }
+
+void LayersPage::ShowHiddenLook(QTreeWidgetItem* item, bool hidden) const {
+  item->setData(0, kHiddenRole, hidden);
+  // Greyed, and slanted so that it shows on the selected row too.
+  QFont font = list_->font();
+  font.setItalic(hidden);
+  for (int column = 0; column < list_->columnCount(); ++column) {
+    item->setData(column, Qt::ForegroundRole,
+                  hidden ? QVariant(list_->palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant());
+    item->setData(column, Qt::FontRole, hidden ? QVariant(font) : QVariant());
+    item->setToolTip(column, hidden ? tr("Hidden: drawn neither on the bar nor in what is saved") : QString());
+  }
+}
+
+void LayersPage::showHidden(const LayerBase& layer) {
+  if (QTreeWidgetItem* item = list_->topLevelItem(RowOf(layer.Id))) ShowHiddenLook(item, layer.Hidden == 1);
 }
 
 void LayersPage::SelectRow(int row) {
@@ -258,6 +289,16 @@ void LayersPage::SelectRow(int row) {
 void LayersPage::appendLayer(const LayerBase& layer, bool isText) {
   AppendRow(layer, isText);
   SelectRow(list_->topLevelItemCount() - 1);
+}
+
+void LayersPage::insertLayerAfterSelected(const LayerBase& layer, bool isText) {
+  const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+  const int row = selected.isEmpty() ? list_->topLevelItemCount() : list_->indexOfTopLevelItem(selected.front()) + 1;
+  {
+    const QSignalBlocker block(list_);
+    list_->insertTopLevelItem(row, NewRow(layer, isText));
+  }
+  SelectRow(row);
 }
 
 void LayersPage::removeSelectedRow() {

@@ -6,6 +6,7 @@
 
 #include "model/project.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,6 +15,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tsw {
 
@@ -44,6 +46,11 @@ class LayersPage : public QWidget {
   void showPosition(const LayerBase& layer);
   // A row for a new layer at the bottom of the list, selected.
   void appendLayer(const LayerBase& layer, bool isText);
+  // A row for the layer right below the selected one (the bottom without a
+  // selection), selected.
+  void insertLayerAfterSelected(const LayerBase& layer, bool isText);
+  // The layer's row greyed when it is hidden, as it normally is otherwise.
+  void showHidden(const LayerBase& layer);
   // Takes the selected row away; the controls keep showing its layer.
   void removeSelectedRow();
   // Moves the selected row one place up or down; false when it cannot move.
@@ -69,9 +76,14 @@ class LayersPage : public QWidget {
   // From the layer list's context menu.
   void textStyleClicked();
   void centreClicked(bool horizontally);
+  void duplicateClicked();
+  // Hide the selected layer when it shows, show it when it is hidden.
+  void hideClicked();
 
  private:
+  QTreeWidgetItem* NewRow(const LayerBase& layer, bool isText) const;
   void AppendRow(const LayerBase& layer, bool isText);
+  void ShowHiddenLook(QTreeWidgetItem* item, bool hidden) const;
   void SelectRow(int row);
   int RowOf(LayerId id) const;  // -1 when no row shows the layer
   void ClearControls();
@@ -86,6 +98,7 @@ class LayersPage : public QWidget {
   QSpinBox* xSpin_ = nullptr;
   QSpinBox* ySpin_ = nullptr;
   QMenu* contextMenu_ = nullptr;  // on the layer list
+  QAction* hideAction_ = nullptr;  // in it: "Hide layer" or "Show layer"
 };
 
 }  // namespace tsw

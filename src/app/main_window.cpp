@@ -85,6 +85,8 @@ MainWindow::MainWindow(EditorEnvironment environment, QWidget* parent)
   connect(layersPage_, &LayersPage::textStyleClicked, this, [this] { OpenTextStyleWindow(); });
   connect(layersPage_, &LayersPage::centreClicked, this,
           [this](bool horizontally) { CentreSelectedLayer(horizontally); });
+  connect(layersPage_, &LayersPage::duplicateClicked, this, [this] { OnDuplicateLayer(); });
+  connect(layersPage_, &LayersPage::hideClicked, this, [this] { OnSwitchLayerHidden(); });
   settingsPanel_->addTab(layersPage_, IconSet(kIconLayers), tr("Layers"));
   animationPage_ = new AnimationPage;
   connect(animationPage_, &AnimationPage::changed, this, [this] { controller_.render(); });
@@ -408,6 +410,24 @@ void MainWindow::OnReorderLayer(bool towardsTop) {
   if (!layersPage_->moveSelectedRow(towardsTop)) return;
   layersPage_->showSelection(controller_.project());
   controller_.render();
+}
+
+void MainWindow::OnDuplicateLayer() {
+  ++typingSession_;  // a step of its own, also while a field has the focus
+  const LayerBase* copy = controller_.duplicateLayer(layersPage_->selectedLayer());
+  if (copy == nullptr) return;
+  const bool text = FindLayer(std::as_const(controller_.project()), copy->Id).text != nullptr;
+  layersPage_->insertLayerAfterSelected(*copy, text);
+  layersPage_->showSelection(controller_.project());
+  controller_.render();
+}
+
+void MainWindow::OnSwitchLayerHidden() {
+  ++typingSession_;
+  if (const LayerBase* layer = controller_.switchLayerHidden(layersPage_->selectedLayer())) {
+    layersPage_->showHidden(*layer);
+    controller_.render();
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -131,6 +131,8 @@ class MainWindow : public QMainWindow, private EditorView, private LayerDragTarg
   void OnEditLayer();
   void OnRemoveLayer();
   void OnReorderLayer(bool towardsTop);
+  void OnDuplicateLayer();
+  void OnSwitchLayerHidden();
 
   EditorEnvironment& env() { return controller_.environment(); }
 

@@ -36,7 +36,7 @@ class TextStyleWindow : public QWidget {
   // has no style (an image, a text in the built-in font) or none at all,
   // the controls are disabled and a line says why. Alignment and fitting
   // are there for every text; for one in the built-in font a line names
-  // the characters that font lacks.
+  // the characters that font lacks. A text's colour shows beside its name.
   void showLayer(const ConstLayerRef& layer);
 
   // The style the controls show.

@@ -76,6 +76,27 @@ bool RemoveLayer(Project& project, LayerId id) {
   return removed > 0;
 }
 
+LayerRef DuplicateLayer(Project& project, LayerId id, LayerId copyId, std::string name) {
+  const LayerRef found = FindLayer(project, id);
+  if (!found) return {};
+  // Copied before the collection grows, which may move the original.
+  const auto place = [&](auto layer, auto& layers) {
+    layer.Id = copyId;
+    layer.Name = std::move(name);
+    layers.push_back(std::move(layer));
+    return &layers.back();
+  };
+  LayerRef copy;
+  if (found.text != nullptr)
+    copy.text = place(*found.text, project.TextLayers);
+  else
+    copy.image = place(*found.image, project.ImageLayers);
+  auto& order = project.LayerOrder;
+  const auto at = std::find(order.begin(), order.end(), id);
+  order.insert(at == order.end() ? at : at + 1, copyId);
+  return copy;
+}
+
 void ResetProjectValues(Project& project) {
   project.TextLayers.clear();
   project.ImageLayers.clear();

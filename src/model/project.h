@@ -65,7 +65,7 @@ struct LayerMotion {
   friend bool operator==(const LayerMotion&, const LayerMotion&) = default;
 };
 
-// The six fields every layer begins with, and its motion.
+// The six fields every layer begins with, its motion, and whether it shows.
 struct LayerBase {
   std::string Name;
   int Transparency = 0;
@@ -74,6 +74,9 @@ struct LayerBase {
   int PosY = 3;
   LayerId Id = 0;
   LayerMotion Motion;
+  // 1: the layer is kept but drawn nowhere (the preview, the saved files,
+  // the animations), and a press on the preview passes through it.
+  int Hidden = 0;
 
   friend bool operator==(const LayerBase&, const LayerBase&) = default;
 };
@@ -233,6 +236,12 @@ std::unordered_map<LayerId, ConstLayerRef> IndexLayers(const Project& project);
 // Takes the layer out of its collection and out of LayerOrder, releasing its
 // font or images. False when no layer has the id. Its id stays taken.
 bool RemoveLayer(Project& project, LayerId id);
+
+// A copy of the layer `id`, with the id `copyId` and the name `name`, right
+// after it in LayerOrder (drawn just above it) and at the end of its
+// collection. It shares the font or the pictures: nothing is loaded again.
+// The copy, or null when no layer has the id.
+LayerRef DuplicateLayer(Project& project, LayerId id, LayerId copyId, std::string name);
 
 // Puts every value back to a new project's, removing all layers with their
 // resources. The flip parities are kept: they describe the catalog images,

@@ -21,6 +21,7 @@ std::string ApplyAnimationExtension(const std::string& path, AnimationFormat for
 std::vector<RgbColor> ExactColors(const Project& project) {
   std::vector<RgbColor> colors;
   for (const TextLayer& text : project.TextLayers) {
+    if (text.Hidden == 1) continue;  // drawn on no frame
     colors.push_back(text.TextColor & 0xFFFFFFu);
     // A system font's outline is a solid ring of its own colour.
     if (text.UseInternalFont != 1 && text.UseCustomFont == 1 && text.Style.OutlineWidth > 0)

@@ -19,7 +19,8 @@ std::string_view AnimationExtension(AnimationFormat format);
 // Appends the extension unless the path already ends with it, in any case.
 std::string ApplyAnimationExtension(const std::string& path, AnimationFormat format);
 
-// The colours a palette must keep exact: the text layers' and the border's.
+// The colours a palette must keep exact: the shown text layers' and the
+// border's.
 std::vector<RgbColor> ExactColors(const Project& project);
 
 // The GIF palette's limits for the project: its colour count and the exact

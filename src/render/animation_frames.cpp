@@ -45,6 +45,7 @@ int MarqueePeriod(const ConstLayerRef& layer) {
 
 void DrawLayerOnFrame(DrawingContext& dc, const ConstLayerRef& layer, const AnimationSettings& animation, int frame,
                       LayerPictureCache& blocks) {
+  if (layer && layer.base()->Hidden == 1) return;
   if (!animation.animated() || !layer) {
     DrawLayer(dc, layer, blocks);
     return;

@@ -30,6 +30,7 @@ int MarqueePeriod(const ConstLayerRef& layer);
 // Draws the layer as frame `frame` of the animation shows it: not at all
 // outside its blink, moved and wrapped by its marquee, an animated picture
 // at the frame that plays at that time. A still userbar draws it as it is.
+// A hidden layer is not drawn on any frame.
 void DrawLayerOnFrame(DrawingContext& dc, const ConstLayerRef& layer, const AnimationSettings& animation, int frame,
                       LayerPictureCache& blocks);
 

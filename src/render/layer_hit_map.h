@@ -10,7 +10,7 @@ namespace tsw {
 // Which layer the user points at on the bar: at each pixel, the topmost
 // layer in drawing order that paints it. Pixels a layer leaves fully
 // transparent (between glyphs, a keyed colour, a layer at transparency 255)
-// are not its own.
+// are not its own, and a hidden layer has none.
 class LayerHitMap {
  public:
   LayerHitMap() = default;

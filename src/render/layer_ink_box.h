@@ -28,7 +28,9 @@ inline constexpr int kMaxInkCanvasHeight = 1024;
 // The box of the pixels the layer paints (alpha above 0) when it is drawn
 // alone, still (no motion), onto a transparent canvas, in bar coordinates at
 // its current position; parts off the bar count. Empty when it paints
-// nothing: no picture, no font, fully transparent, or no such layer.
+// nothing: no picture, no font, fully transparent, or no such layer. A
+// hidden layer is measured as it would show, so that centring or aligning
+// it holds once it is shown again.
 InkBox LayerInkBox(const ConstLayerRef& layer);
 InkBox LayerInkBox(const Project& project, LayerId id);
 

@@ -198,6 +198,7 @@ std::vector<std::string> TextLayerNotes(const Project& project) {
     const auto found = layers.find(id);
     if (found == layers.end() || found->second.text == nullptr) continue;
     const TextLayer& layer = *found->second.text;
+    if (layer.Hidden == 1) continue;  // nothing of it is drawn
     const std::string name = "layer " + Quoted(layer.Name) + ": ";
     if (layer.UseInternalFont == 1) {
       std::string lacks[2];  // drawn as "Z", drawn as "?"

@@ -31,10 +31,10 @@ struct TextPlacement {
 // MaxWidth, its own font and text at (PosX, PosY).
 TextPlacement PlaceTextLayer(const TextLayer& layer);
 
-// A line for each text layer of the project that had to be drawn smaller or
-// cut to fit its MaxWidth, or whose built-in-font text holds characters the
-// built-in font lacks; in the layers' drawing order. A batch prints them as
-// notes on the row.
+// A line for each shown text layer of the project that had to be drawn
+// smaller or cut to fit its MaxWidth, or whose built-in-font text holds
+// characters the built-in font lacks; in the layers' drawing order. A batch
+// prints them as notes on the row.
 std::vector<std::string> TextLayerNotes(const Project& project);
 
 }  // namespace tsw

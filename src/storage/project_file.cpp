@@ -48,6 +48,7 @@ void ReadLayerCommon(const SettingsFile& file, LayerBase& layer, LayerIdRegistry
   layer.Motion.Marquee = marquee >= 0 && marquee <= 2 ? marquee : 0;
   layer.Motion.BlinkFrom = std::clamp(ReadNumberOr(file, "BlinkFrom", 0), 0, 100);
   layer.Motion.BlinkTo = std::clamp(ReadNumberOr(file, "BlinkTo", 100), 0, 100);
+  layer.Hidden = ReadNumber(file, "Hidden") == 1 ? 1 : 0;
 }
 
 // A key of ours that files of projects not using it do without.
@@ -55,13 +56,15 @@ void WriteUnlessDefault(SettingsFile& file, std::string_view key, std::int64_t v
   if (value != standard) file.WriteValue(key, Num(value));
 }
 
-// The motion keys follow a layer's own, each only when it moves or blinks,
-// so a still layer is written as before.
-void WriteLayerMotion(SettingsFile& file, const LayerMotion& motion) {
+// The keys that end every layer, after its own: its motion and whether it
+// is hidden, each only when it moves, blinks or is hidden, so a still,
+// shown layer is written as before.
+void WriteLayerEnd(SettingsFile& file, const LayerBase& layer) {
   const LayerMotion still;
-  WriteUnlessDefault(file, "Marquee", motion.Marquee, still.Marquee);
-  WriteUnlessDefault(file, "BlinkFrom", motion.BlinkFrom, still.BlinkFrom);
-  WriteUnlessDefault(file, "BlinkTo", motion.BlinkTo, still.BlinkTo);
+  WriteUnlessDefault(file, "Marquee", layer.Motion.Marquee, still.Marquee);
+  WriteUnlessDefault(file, "BlinkFrom", layer.Motion.BlinkFrom, still.BlinkFrom);
+  WriteUnlessDefault(file, "BlinkTo", layer.Motion.BlinkTo, still.BlinkTo);
+  WriteUnlessDefault(file, "Hidden", layer.Hidden, 0);
 }
 
 AnimationSettings ReadAnimation(SettingsFile& file) {
@@ -313,7 +316,7 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
       WriteTextStyle(file, t->Style);
       WriteUnlessDefault(file, "Align", t->Align, kAlignLeft);
       WriteUnlessDefault(file, "MaxWidth", t->MaxWidth, 0);
-      WriteLayerMotion(file, t->Motion);
+      WriteLayerEnd(file, *t);
     } else if (const ImageLayer* l = layer.image) {
       WriteLayerCommon(file, *l, 1);
       file.WriteValue("ImagePath", l->ImagePath);
@@ -321,7 +324,7 @@ bool WriteProjectFile(const std::string& path, const Project& p) {
       file.WriteValue("TransparencyColor", Num(l->TransparencyColor));
       file.WriteValue("FlipX", Num(l->FlipX));
       file.WriteValue("FlipY", Num(l->FlipY));
-      WriteLayerMotion(file, l->Motion);
+      WriteLayerEnd(file, *l);
     }
   }
   return file.CloseSettingsFile();

@@ -65,6 +65,56 @@ TEST(ProjectFile, LayersAreWrittenInOrderAfterTheirList) {
                                 "TransparencyColor = 16711935\r\nFlipX = 0\r\nFlipY = 0\r\n");
 }
 
+// "Hidden" ends a hidden layer's keys, text or image, and is left out for a
+// shown one: a project without hidden layers keeps its bytes.
+TEST(ProjectFile, HiddenIsWrittenOnlyForAHiddenLayerOfEitherKind) {
+  ScratchFolder folder;
+  Project p;
+  TextLayer text;
+  text.Id = 4711;
+  text.Name = "Title";
+  text.UseInternalFont = 1;
+  ImageLayer image;
+  image.Id = 80231;
+  image.Name = "Logo";
+  image.Motion.Marquee = 1;
+  p.TextLayers.push_back(text);
+  p.ImageLayers.push_back(image);
+  p.LayerOrder = {4711, 80231};
+  const std::string plainPath = folder / "plain.tsw", hiddenPath = folder / "hidden.tsw";
+  ASSERT_TRUE(WriteProjectFile(plainPath, p));
+  const std::string plain = ReadFileText(plainPath);
+  EXPECT_EQ(plain.find("Hidden"), std::string::npos);
+
+  p.TextLayers[0].Hidden = 1;
+  p.ImageLayers[0].Hidden = 1;
+  ASSERT_TRUE(WriteProjectFile(hiddenPath, p));
+  std::string expected = plain;
+  expected.insert(expected.find("[80231]"), "Hidden = 1\r\n");
+  expected += "Hidden = 1\r\n";
+  EXPECT_EQ(ReadFileText(hiddenPath), expected);
+  const Project read = ReadProjectFile(hiddenPath, 96).project;
+  ASSERT_EQ(read.LayerOrder.size(), 2u);
+  for (const LayerId id : read.LayerOrder) EXPECT_EQ(FindLayer(read, id).base()->Hidden, 1);
+
+  p.TextLayers[0].Hidden = 0;
+  p.ImageLayers[0].Hidden = 0;
+  ASSERT_TRUE(WriteProjectFile(hiddenPath, p));
+  EXPECT_EQ(ReadFileText(hiddenPath), plain);
+
+  for (const auto& [value, hidden] : {std::pair{"1", 1}, std::pair{"2", 0}, std::pair{"-1", 0}, std::pair{"yes", 0}}) {
+    for (const char* type : {"0", "1"}) {
+      SCOPED_TRACE(std::string("Type ") + type + ", Hidden " + value);
+      WriteFileBytes(hiddenPath, std::string("[Header]\r\nFileID = Tandrel Stripewright\r\nFileVersion = 2\r\n"
+                                             "[Layers]\r\nLayer0 = 1\r\n[1]\r\nType = ") +
+                                     type + "\r\nHidden = " + value + "\r\n");
+      const Project damaged = ReadProjectFile(hiddenPath, 96).project;
+      ASSERT_EQ(damaged.LayerOrder.size(), 1u);
+      EXPECT_EQ(FindLayer(damaged, damaged.LayerOrder[0]).base()->Hidden, hidden);
+    }
+  }
+}
+
 TEST(ProjectFile, RoundTripKeepsEverythingButIdsAndOuterBlanks) {
   ScratchFolder folder;
   // A 3 x 1 picture to load back: red, pure green (the key), blue.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "base/text_encoding.h"
 #include "model/project.h"
@@ -104,6 +105,60 @@ TEST(ProjectModel, FindAndRemoveLayers) {
   EXPECT_FALSE(RemoveLayer(p, textId));
   EXPECT_EQ(p.LayerOrder, std::vector<LayerId>{imageId});
   EXPECT_TRUE(ids.IsLayerIdUsed(textId));  // a removed layer's id stays taken
+}
+
+// A copy goes right after its layer in the stacking order, under an id and
+// a name of its own, and shares what was loaded for the layer.
+TEST(ProjectModel, DuplicateLayerPutsASharingCopyRightAfterIt) {
+  Project p;
+  TextLayer text;
+  text.Id = 10;
+  text.Name = "Title";
+  text.LoadedFont = std::shared_ptr<const Font>(Font::Load({"DejaVu Sans", 9, 0, 96}));
+  ASSERT_NE(text.LoadedFont, nullptr);
+  text.Style.OutlineWidth = 2;
+  ImageLayer image;
+  image.Id = 20;
+  image.Name = "Logo";
+  image.Hidden = 1;
+  SetLayerImage(image, Image(4, 2, 32));
+  p.TextLayers.push_back(text);
+  p.ImageLayers.push_back(image);
+  p.ImageLayers.push_back(ImageLayer{});
+  p.ImageLayers.back().Id = 30;
+  p.LayerOrder = {10, 20, 30};
+
+  const struct {
+    LayerId id, copyId;
+    std::vector<LayerId> order;
+  } cases[] = {{20, 21, {10, 20, 21, 30}}, {30, 31, {10, 20, 21, 30, 31}}, {10, 11, {10, 11, 20, 21, 30, 31}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string name = FindLayer(p, c.id).base()->Name + " copy";
+    const LayerRef copy = DuplicateLayer(p, c.id, c.copyId, name);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(p.LayerOrder, c.order);
+    EXPECT_EQ(copy.base()->Id, c.copyId);
+    EXPECT_EQ(copy.base()->Name, name);
+    EXPECT_EQ(FindLayer(p, c.copyId).base(), copy.base());
+    const LayerRef original = FindLayer(p, c.id);
+    LayerBase renamed = *copy.base();
+    renamed.Id = c.id;
+    renamed.Name = original.base()->Name;
+    EXPECT_EQ(renamed, *original.base()) << "the rest as the layer's, hidden or not";
+  }
+  const ConstLayerRef textCopy = FindLayer(std::as_const(p), 11), imageCopy = FindLayer(std::as_const(p), 21);
+  ASSERT_NE(textCopy.text, nullptr);
+  ASSERT_NE(imageCopy.image, nullptr);
+  EXPECT_EQ(textCopy.text->LoadedFont, p.TextLayers[0].LoadedFont) << "the same font, not loaded again";
+  EXPECT_EQ(textCopy.text->Style, p.TextLayers[0].Style);
+  EXPECT_EQ(imageCopy.image->LoadedImage, p.ImageLayers[0].LoadedImage) << "the same picture";
+  EXPECT_EQ(imageCopy.image->Hidden, 1);
+
+  const Project before = p;
+  EXPECT_FALSE(DuplicateLayer(p, 99, 100, "none"));
+  EXPECT_EQ(p.LayerOrder, before.LayerOrder);
+  EXPECT_EQ(p.ImageLayers.size() + p.TextLayers.size(), before.ImageLayers.size() + before.TextLayers.size());
 }
 
 TEST(ProjectModel, LayerImageIsMirroredThenKeyed) {

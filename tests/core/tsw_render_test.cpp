@@ -20,6 +20,7 @@ namespace tsw {
 namespace {
 
 using test::ReadFileBytes;
+using test::ReadFileText;
 using test::RenderTool;
 using test::ToolRun;
 using test::ScratchFolder;
@@ -270,6 +271,30 @@ TEST(TswRender, QualitySetsAJpegsQuality) {
     EXPECT_LT(wanted.size(), smaller) << "a lower quality, a smaller file";
     smaller = wanted.size();
   }
+}
+
+// A layer the project marks hidden is left out of the still picture and of
+// every frame, as if it were not there.
+TEST(TswRender, AHiddenLayerIsLeftOut) {
+  ScratchFolder folder;
+  const std::string classic = ReadFileText(Example("classic.tsw")) + "[Animation]\r\nFrames = 4\r\nShine = 1\r\n";
+  std::string hidden = classic, without = classic;
+  hidden.replace(hidden.find("[1002]"), 6, "Hidden = 1\r\n[1002]");
+  without.replace(without.find("Layer0 = 1001\r\n"), 15, "");
+  WriteFileBytes(folder / "hidden.tsw", hidden);
+  WriteFileBytes(folder / "without.tsw", without);
+  for (const char* format : {"png", "gif"}) {
+    SCOPED_TRACE(format);
+    for (const char* project : {"hidden", "without"}) {
+      const ToolRun run = RenderTool(folder, std::string("--format ") + format + " " + (folder / project) + ".tsw " +
+                                                 (folder / project) + "." + format);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "hidden." + format), ReadFileBytes(folder / "without." + format));
+  }
+  WriteFileBytes(folder / "shown.tsw", classic);
+  ASSERT_EQ(RenderTool(folder, "--format png " + (folder / "shown.tsw") + " " + (folder / "shown.png")).exitCode, 0);
+  EXPECT_NE(ReadFileBytes(folder / "shown.png"), ReadFileBytes(folder / "hidden.png"));
 }
 
 // Thumbnail services hold their scratch output open and read the picture
