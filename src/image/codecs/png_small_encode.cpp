@@ -1,7 +1,7 @@
 // The smallest PNG of a picture: every lossless colour type that fits it,
 // palettes in several orders, every way of choosing the row filters, judged
-// with zlib; the best two have their filters improved row by row, and the
-// better of them is compressed with zopfli.
+// by zopfli's cost model on a quick parse; the best two have their filters
+// improved row by row, and the better of them is compressed with zopfli.
 #include <zlib.h>
 
 #include <algorithm>
@@ -249,19 +249,21 @@ std::vector<std::uint8_t> PngFile(const Image& image, const PngForm& form, const
   return out;
 }
 
-// A filtered stream of one form, and what it costs in the file with zlib at
-// a quick level: a guess at how well zopfli will do with it.
+// A filtered stream of one form, and a guess at the file's size once zopfli
+// has compressed it.
 struct Candidate {
   std::size_t form = 0;
   std::vector<std::uint8_t> filtered;
   std::size_t guess = 0;
 };
 
-constexpr int kGuessLevel = 6;
-
+// The file's chunks around the compressed data, the zlib wrapper's 6 bytes,
+// and zopfli's estimate for a greedy parse of the stream. zlib's size at any
+// level misjudges too often: it prefers the rows refined for zlib, where
+// zopfli does far better with one filter on every row.
 std::size_t FileSizeGuess(const Image& image, const PngForm& form, const std::vector<std::uint8_t>& filtered) {
-  const std::vector<std::uint8_t> z = codec::ZlibCompress(filtered, kGuessLevel);
-  return z.empty() ? SIZE_MAX : PngFile(image, form, z).size();
+  const double bits = codec::GreedyDeflateBits(filtered);
+  return PngFile(image, form, {}).size() + 6 + static_cast<std::size_t>(bits / 8);
 }
 
 // The best `count` streams by their guess, smallest first.

@@ -30,17 +30,36 @@ std::vector<std::size_t> BlockBoundaries(std::size_t size, std::size_t lineBytes
   return bounds;
 }
 
+// A greedy parse of `data`, as zopfli makes it.
+class GreedyParse {
+ public:
+  GreedyParse(const ZopfliOptions& options, const std::vector<std::uint8_t>& data) {
+    ZopfliInitBlockState(&options, 0, data.size(), 0, &state_);
+    ZopfliAllocHash(ZOPFLI_WINDOW_SIZE, &hash_);
+    ZopfliInitLZ77Store(data.data(), &store);
+    ZopfliLZ77Greedy(&state_, data.data(), 0, data.size(), &store, &hash_);
+  }
+  ~GreedyParse() {
+    ZopfliCleanLZ77Store(&store);
+    ZopfliCleanHash(&hash_);
+    ZopfliCleanBlockState(&state_);
+  }
+  GreedyParse(const GreedyParse&) = delete;
+  GreedyParse& operator=(const GreedyParse&) = delete;
+
+  ZopfliLZ77Store store;
+
+ private:
+  ZopfliBlockState state_;
+  ZopfliHash hash_;
+};
+
 // Where the blocks end: the boundaries that make the blocks of a greedy
 // parse cost the fewest bits, trees included.
 std::vector<std::size_t> BlockEnds(const ZopfliOptions& options, const std::vector<std::uint8_t>& data,
                                    const std::vector<std::size_t>& bounds) {
-  ZopfliBlockState state;
-  ZopfliInitBlockState(&options, 0, data.size(), 0, &state);
-  ZopfliHash hash;
-  ZopfliAllocHash(ZOPFLI_WINDOW_SIZE, &hash);
-  ZopfliLZ77Store store;
-  ZopfliInitLZ77Store(data.data(), &store);
-  ZopfliLZ77Greedy(&state, data.data(), 0, data.size(), &store, &hash);
+  const GreedyParse parse(options, data);
+  const ZopfliLZ77Store& store = parse.store;
 
   // symbol[i]: the first parse symbol at or after boundary i - 1 (0 for the start).
   const std::size_t n = bounds.size();
@@ -62,10 +81,6 @@ std::vector<std::size_t> BlockEnds(const ZopfliOptions& options, const std::vect
       }
     }
   }
-  ZopfliCleanLZ77Store(&store);
-  ZopfliCleanHash(&hash);
-  ZopfliCleanBlockState(&state);
-
   std::vector<std::size_t> ends;
   for (std::size_t j = n; j > 0; j = from[j]) ends.push_back(bounds[j - 1]);
   std::reverse(ends.begin(), ends.end());
@@ -73,6 +88,13 @@ std::vector<std::size_t> BlockEnds(const ZopfliOptions& options, const std::vect
 }
 
 }  // namespace
+
+double GreedyDeflateBits(const std::vector<std::uint8_t>& data) {
+  ZopfliOptions options;
+  ZopfliInitOptions(&options);
+  const GreedyParse parse(options, data);
+  return ZopfliCalculateBlockSizeAutoType(&parse.store, 0, parse.store.size);
+}
 
 std::vector<std::uint8_t> ZopfliCompressRows(const std::vector<std::uint8_t>& filtered, std::size_t lineBytes,
                                              int iterations) {
