@@ -266,22 +266,40 @@ std::size_t FileSizeGuess(const Image& image, const PngForm& form, const std::ve
   return PngFile(image, form, {}).size() + 6 + static_cast<std::size_t>(bits / 8);
 }
 
-// The best `count` streams by their guess, smallest first.
+// The zlib size at a quick level: close enough to pick the streams worth
+// the estimate above, at a tenth of its time.
+constexpr int kShortlistLevel = 6;
+constexpr std::size_t kShortlist = 6;
+
+// Keeps `c` among the best `count` of `ranked` (smallest guess first).
+void Rank(std::vector<Candidate>& ranked, Candidate c, std::size_t count) {
+  const auto place = std::upper_bound(ranked.begin(), ranked.end(), c.guess,
+                                      [](std::size_t size, const Candidate& l) { return size < l.guess; });
+  if (place - ranked.begin() >= static_cast<std::ptrdiff_t>(count)) return;
+  ranked.insert(place, std::move(c));
+  if (ranked.size() > count) ranked.pop_back();
+}
+
+// The best `count` streams by FileSizeGuess, smallest first, from the ones
+// zlib finds best.
 std::vector<Candidate> Leaders(const Image& image, const std::vector<PngForm>& forms, std::size_t count) {
-  std::vector<Candidate> leaders;
+  std::vector<Candidate> shortlist;
   for (std::size_t f = 0; f < forms.size(); ++f) {
     for (const FilterRule rule : codec::kFilterRules) {
       if (rule == FilterRule::Compressed && !codec::CompressedChoiceIsCheap(forms[f].rows)) continue;
       Candidate c;
       c.form = f;
       c.filtered = codec::FilterRows(forms[f].rows, rule);
-      c.guess = FileSizeGuess(image, forms[f], c.filtered);
-      const auto place = std::upper_bound(leaders.begin(), leaders.end(), c.guess,
-                                          [](std::size_t size, const Candidate& l) { return size < l.guess; });
-      if (place - leaders.begin() >= static_cast<std::ptrdiff_t>(count)) continue;
-      leaders.insert(place, std::move(c));
-      if (leaders.size() > count) leaders.pop_back();
+      c.guess = codec::ZlibCompress(c.filtered, kShortlistLevel).size();
+      if (c.guess == 0) continue;
+      c.guess += PngFile(image, forms[f], {}).size();
+      Rank(shortlist, std::move(c), kShortlist);
     }
+  }
+  std::vector<Candidate> leaders;
+  for (Candidate& c : shortlist) {
+    c.guess = FileSizeGuess(image, forms[c.form], c.filtered);
+    Rank(leaders, std::move(c), count);
   }
   return leaders;
 }
