@@ -172,7 +172,7 @@ for _ in $(seq 600); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 mkdir -p "$scratch/home"
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(head -n 1 "$scratch/display")" HOME="$scratch/home" \
   XDG_CONFIG_HOME="$scratch/home/config" XDG_DATA_HOME="$scratch/home/data" XDG_CACHE_HOME="$scratch/home/cache" \
-  "$unpacked/usr/bin/tsw" >/dev/null 2>&1 &
+  "$unpacked/usr/bin/tsw" >"$scratch/editor.log" 2>&1 &
 editor=$!
 started+=("$editor")
 disown
@@ -183,7 +183,10 @@ catches_faults() {
   [ -n "$mask" ] && (((16#$mask >> 10) & 1))
 }
 for _ in $(seq 600); do catches_faults && break; sleep 0.1; done
-catches_faults || fail "the packaged editor did not start"
+if ! catches_faults; then
+  state="$(sed -n 's/^\(State\|SigCgt\):[[:space:]]*//p' "/proc/$editor/status" 2>/dev/null | tr '\n' ' ')"
+  fail "the packaged editor did not start (${state:-gone}$(readlink "/proc/$editor/exe")): $(tail -n 20 "$scratch/editor.log")"
+fi
 kill -SEGV "$editor"
 report=""
 for _ in $(seq 600); do
