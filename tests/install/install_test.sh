@@ -176,9 +176,12 @@ env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$(head -n 1 "$scratch/displa
 editor=$!
 started+=("$editor")
 disown
-# SIGSEGV (11) is caught once the fatal error handler is in place.
+# SIGSEGV (11) is caught once the fatal error handler is in place. Until
+# the editor runs, the process is this shell's child, which catches SIGSEGV
+# too because of the EXIT trap: only the editor's own handler counts.
 catches_faults() {
   local mask
+  [ "/proc/$editor/exe" -ef "$unpacked/usr/bin/tsw" ] || return 1
   mask="$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$editor/status" 2>/dev/null)"
   [ -n "$mask" ] && (((16#$mask >> 10) & 1))
 }
