@@ -14,15 +14,13 @@
 namespace tsw::test {
 namespace {
 
-constexpr Pixel kLogoColor{200, 30, 30, 255};
-
 class AnimationPageTest : public LayerEditorTest {
  protected:
   void SetUp() override {
     LayerEditorTest::SetUp();
     PlainBackground();
     SettingsPanel()->setCurrentIndex(2);
-    AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png"));
+    AddLogo();
     SettingsPanel()->setCurrentIndex(3);
     ActivateWindow();
   }

@@ -15,9 +15,6 @@
 namespace tsw::test {
 namespace {
 
-constexpr Pixel kLogoColor{200, 30, 30, 255};
-constexpr Pixel kBadgeColor{20, 40, 220, 255};
-
 // A 6 x 4 logo, a 3 x 3 badge over its top-left corner, both at (5, 3), and
 // a text in a system font, on a plain background.
 class LayerCopyAndHiding : public LayerEditorTest {
@@ -26,16 +23,9 @@ class LayerCopyAndHiding : public LayerEditorTest {
     LayerEditorTest::SetUp();
     PlainBackground();
     SettingsPanel()->setCurrentIndex(2);
-    AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png"));
-    AddImage("Badge", SolidPicture(3, 3, kBadgeColor, "badge.png"));
-    SetName("Title");
-    LayerTypeCombo()->setCurrentIndex(0);
-    WhenOpen<TextLayerDialog>([](TextLayerDialog& d) {
-      d.textField->setText("Night owls");
-      d.customFontChoice->click();
-      QTest::mouseClick(d.acceptButton, Qt::LeftButton);
-    });
-    QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
+    AddLogo();
+    AddBadge();
+    AddSystemFontText("Title", "Night owls");
     ASSERT_EQ(Rows(), QStringList({"Logo/Image", "Badge/Image", "Title/Text"}));
     LayerAt(2).PosX = 100;
     window->RenderUserbar();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +15,10 @@
 #include "image/codecs/image_encode.h"
 
 namespace tsw::test {
+
+// The colours of the pictures LayerEditorTest's AddLogo and AddBadge add.
+inline constexpr Pixel kLogoColor{200, 30, 30, 255};
+inline constexpr Pixel kBadgeColor{20, 40, 220, 255};
 
 // Runs `act` on the layer dialog once its own event loop has shown it.
 template <typename Dialog>
@@ -56,6 +61,21 @@ class LayerEditorTest : public EditorTest {
     });
     QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
   }
+  // Like AddText, in the dialog's custom (system) font.
+  void AddSystemFontText(const QString& name, const QString& text) {
+    SetName(name);
+    LayerTypeCombo()->setCurrentIndex(0);
+    WhenOpen<TextLayerDialog>([text](TextLayerDialog& d) {
+      d.textField->setText(text);
+      d.customFontChoice->click();
+      QTest::mouseClick(d.acceptButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
+  }
+  // "Logo", a 6 x 4 picture of kLogoColor, and "Badge", 3 x 3 of
+  // kBadgeColor; each at the new layer's place, (5, 3).
+  void AddLogo() { AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png")); }
+  void AddBadge() { AddImage("Badge", SolidPicture(3, 3, kBadgeColor, "badge.png")); }
   void AddImage(const QString& name, const std::string& path) {
     SetName(name);
     LayerTypeCombo()->setCurrentIndex(1);

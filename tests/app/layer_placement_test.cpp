@@ -14,9 +14,6 @@
 namespace tsw::test {
 namespace {
 
-constexpr Pixel kLogoColor{200, 30, 30, 255};
-constexpr Pixel kBadgeColor{20, 40, 220, 255};
-
 // A 6 x 4 logo and a 3 x 3 badge over its top-left corner, both at (5, 3),
 // on a plain background, with the General page in front.
 class LayerPlacement : public LayerEditorTest {
@@ -25,8 +22,8 @@ class LayerPlacement : public LayerEditorTest {
     LayerEditorTest::SetUp();
     PlainBackground();
     SettingsPanel()->setCurrentIndex(2);
-    AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png"));
-    AddImage("Badge", SolidPicture(3, 3, kBadgeColor, "badge.png"));
+    AddLogo();
+    AddBadge();
     SettingsPanel()->setCurrentIndex(0);
     ActivateWindow();
   }

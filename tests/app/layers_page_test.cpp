@@ -142,13 +142,7 @@ TEST_F(LayersPage, EditKeepsEverythingButTheDialogsFields) {
 
 TEST_F(LayersPage, TheTextDialogKeepsTheWholeText) {
   const QString whole = "Łódź Café 日本";
-  SetName("Unicode");
-  WhenOpen<TextLayerDialog>([whole](TextLayerDialog& d) {
-    d.textField->setText(whole);
-    d.customFontChoice->click();
-    QTest::mouseClick(d.acceptButton, Qt::LeftButton);
-  });
-  QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
+  AddSystemFontText("Unicode", whole);
   ASSERT_EQ(Rows(), QStringList{"Unicode/Text"});
   const LayerId id = LayerAt(0).Id;
   EXPECT_EQ(LayerText(*FindLayer(window->project(), id).text), whole.toStdString());

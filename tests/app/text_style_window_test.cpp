@@ -23,8 +23,6 @@
 namespace tsw::test {
 namespace {
 
-constexpr Pixel kLogoColor{200, 30, 30, 255};
-
 // A text in a system font, a text in the built-in font and a 6 x 4 logo,
 // each at 5, 3, on a plain background; the system-font text selected.
 class TextStyleTest : public LayerEditorTest {
@@ -33,15 +31,9 @@ class TextStyleTest : public LayerEditorTest {
     LayerEditorTest::SetUp();
     PlainBackground();
     SettingsPanel()->setCurrentIndex(2);
-    SetName("Styled");
-    WhenOpen<TextLayerDialog>([](TextLayerDialog& d) {
-      d.textField->setText("Styled text");
-      d.customFontChoice->click();
-      QTest::mouseClick(d.acceptButton, Qt::LeftButton);
-    });
-    QTest::mouseClick(AddLayerButton(), Qt::LeftButton);
+    AddSystemFontText("Styled", "Styled text");
     AddText("Built-in", "PLAIN");
-    AddImage("Logo", SolidPicture(6, 4, kLogoColor, "logo.png"));
+    AddLogo();
     ASSERT_EQ(Rows(), QStringList({"Styled/Text", "Built-in/Text", "Logo/Image"}));
     Select(0);
   }
